@@ -1,0 +1,84 @@
+// Gain advice: scan maximum, threshold decision and the F/T gain curves.
+#include <cmath>
+
+#include "numeric_conversion.hpp"
+#include "scan_analysis.hpp"
+
+namespace scanalgo {
+namespace {
+
+// A code enters the curves as a float widened to double.
+double codeToDouble(std::int32_t code) { return static_cast<double>(static_cast<float>(code)); }
+
+// Truncates toward zero and clamps to 1..255; NaN and everything below 1 give 1.
+std::int32_t clampToGainCode(double value) {
+    if (!(value >= 1.0)) return 1;
+    if (value >= 256.0) return 255;
+    return static_cast<std::int32_t>(value);
+}
+
+using GainToFactor = float (*)(std::int32_t);
+using FactorToGain = std::int32_t (*)(float);
+
+std::int32_t preProcess(const SampleVector& scan, std::int32_t scanGain, std::int32_t signalThreshold,
+                        std::int32_t targetSignal, PreProcessResult* result, GainToFactor gainToFactor,
+                        FactorToGain factorToGain) {
+    checkCondition(result != nullptr, "result is null");
+    if (scan.size() != static_cast<std::size_t>(kScanSampleCount)) return kWrongSampleCount;
+    result->scanAgain = false;
+    result->suggestScanGain = scanGain;
+
+    const std::int32_t maximum = scanMaximum(scan);
+    if (maximum > signalThreshold) return kDone;
+
+    float factor = gainToFactor(scanGain);
+    if (maximum != 0) {
+        // factor × (target ÷ maximum), both steps in single precision.
+        factor = factor * (static_cast<float>(targetSignal) / static_cast<float>(maximum));
+    }
+    result->suggestScanGain = factorToGain(factor);
+    result->scanAgain = true;
+    return kDone;
+}
+
+}  // namespace
+
+float fGainToFactor(std::int32_t code) {
+    return static_cast<float>((codeToDouble(code) * 0.390625 + 0.125) / 2.15 + 1.0);
+}
+
+std::int32_t fFactorToGain(float factor) {
+    return clampToGainCode(((static_cast<double>(factor) - 1.0) * 2.15 - 0.125) * 255.0 / 100.0 + 0.5);
+}
+
+float tGainToFactor(std::int32_t code) {
+    return static_cast<float>((100.0 * codeToDouble(code) / 256.0 + 2.4) / 4.7);
+}
+
+std::int32_t tFactorToGain(float factor) {
+    return clampToGainCode((static_cast<double>(factor) * 4.7 - 2.4) * 256.0 / 100.0 + 0.5);
+}
+
+std::int32_t scanMaximum(const SampleVector& scan) {
+    std::size_t first = 0;
+    while (first < scan.size() && std::isnan(scan[first])) ++first;
+    if (first == scan.size()) return 0;
+
+    std::int32_t maximum = truncateToInt(scan[first]);
+    for (std::size_t i = first + 1; i < scan.size(); ++i) {
+        if (scan[i] > static_cast<float>(maximum)) maximum = truncateToInt(scan[i]);
+    }
+    return maximum;
+}
+
+std::int32_t fScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
+                             std::int32_t targetSignal, PreProcessResult* result) {
+    return preProcess(scan, scanGain, signalThreshold, targetSignal, result, fGainToFactor, fFactorToGain);
+}
+
+std::int32_t tScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
+                             std::int32_t targetSignal, PreProcessResult* result) {
+    return preProcess(scan, scanGain, signalThreshold, targetSignal, result, tGainToFactor, tFactorToGain);
+}
+
+}  // namespace scanalgo
