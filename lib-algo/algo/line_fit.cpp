@@ -1,12 +1,104 @@
 // Sliding least-squares slopes, line fits and the precondition check.
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "scan_analysis.hpp"
+#include "window_scheme.hpp"
 
 namespace scanalgo {
+namespace {
+
+// The least-squares steps shared by every fit: 64-bit sums of 32-bit products,
+// then the spread test, slope and intercept, each narrowed as it is stored.
+template <typename XAt, typename YAt>
+void fitLine(std::size_t n, XAt xAt, YAt yAt, float& slope, float& intercept) {
+    double sumX = 0.0, sumY = 0.0, sumXY = 0.0, sumXX = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float x = xAt(k);
+        const float y = yAt(k);
+        sumX += static_cast<double>(x);
+        sumY += static_cast<double>(y);
+        sumXY += static_cast<double>(x * y);
+        sumXX += static_cast<double>(x * x);
+    }
+    const double count = static_cast<double>(n);
+    const double xMean = sumX / count;
+    const double yMean = sumY / count;
+    const double spread = sumXX - (count * xMean) * xMean;
+    checkCondition(!isNearlyEqual(static_cast<float>(spread), 0.0f, 0.0001f), "sumXX - n * xMean * xMean == 0");
+    slope = static_cast<float>((sumXY - (count * xMean) * yMean) / spread);
+    intercept = static_cast<float>(yMean - static_cast<double>(slope) * xMean);
+}
+
+// Slope of the line through values[0..count-1] placed at x = 0, 1, 2, …
+void fitPositions(const float* values, std::size_t count, float& slope, float& intercept) {
+    fitLine(
+        count, [](std::size_t k) { return static_cast<float>(k); }, [values](std::size_t k) { return values[k]; },
+        slope, intercept);
+}
+
+}  // namespace
+
+std::size_t checkedHalfWindow(std::int32_t windows_size) {
+    checkCondition(windows_size > 0, "windows_size <= 0");
+    checkCondition(windows_size % 2 == 1, "windows_size is not odd");
+    return static_cast<std::size_t>(windows_size - 1) / 2;
+}
+
+void checkCurveFitsWindow(std::size_t length, std::size_t half, const char* operation) {
+    checkCondition(length > half || (length == 0 && half == 0),
+                   std::string(operation) + ": curve of " + std::to_string(length) +
+                       " values is too short for a window of " + std::to_string(2 * half + 1));
+}
+
+void copyEnds(SampleVector& values, std::size_t half) {
+    const std::size_t length = values.size();
+    for (std::size_t i = 0; i < half; ++i) values[i] = values[half];
+    for (std::size_t i = length - half; i < length; ++i) values[i] = values[length - half - 1];
+}
 
 void checkCondition(bool condition, const std::string& message) {
     if (!condition) throw std::runtime_error(message);
+}
+
+bool isNearlyEqual(float a, float b, float tolerance) { return tolerance >= std::fabs(a - b); }
+
+void linearRegression(const SampleVector& xpoint, const SampleVector& ypoint, float& slope, float& intercept) {
+    checkCondition(ypoint.size() >= xpoint.size(), "linearRegression: fewer y values than x values");
+    fitLine(
+        xpoint.size(), [&xpoint](std::size_t k) { return xpoint[k]; }, [&ypoint](std::size_t k) { return ypoint[k]; },
+        slope, intercept);
+}
+
+void linearFit(const float* values, std::int32_t count, float& slope, float& intercept) {
+    checkCondition(count >= 0, "linearFit: count is negative");
+    checkCondition(values != nullptr || count == 0, "linearFit: values is null");
+    fitPositions(values, static_cast<std::size_t>(count), slope, intercept);
+}
+
+SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int32_t size) {
+    checkCondition(size > 0 && size % 2 == 1, "getWindow: size must be positive and odd");
+    const std::int64_t first = static_cast<std::int64_t>(centre) - size / 2;
+    checkCondition(first >= 0 && first + size <= static_cast<std::int64_t>(curve.size()),
+                   "getWindow: window of " + std::to_string(size) + " around " + std::to_string(centre) +
+                       " lies outside the curve of " + std::to_string(curve.size()) + " values");
+    const auto begin = curve.begin() + first;
+    return SampleVector(begin, begin + size);
+}
+
+SampleVector differentiate(const SampleVector& curve, std::int32_t windows_size) {
+    const std::size_t half = checkedHalfWindow(windows_size);
+    checkCurveFitsWindow(curve.size(), half, "differentiate");
+    const std::size_t window = 2 * half + 1;
+    SampleVector differentiateRaw(curve.size(), 0.0f);
+    // Each window is fitted afresh, straight from the curve: no copy, no carried sums.
+    for (std::size_t i = half; i + half < curve.size(); ++i) {
+        float intercept = 0.0f;
+        fitPositions(curve.data() + (i - half), window, differentiateRaw[i], intercept);
+    }
+    copyEnds(differentiateRaw, half);
+    return differentiateRaw;
 }
 
 }  // namespace scanalgo

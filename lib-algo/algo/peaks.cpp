@@ -1,0 +1,135 @@
+// Baseline and peak detection on the display curve.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "baseline_limit.hpp"
+#include "scan_analysis.hpp"
+
+namespace scanalgo {
+namespace {
+
+constexpr std::int32_t kCentreTolerance = 15;
+constexpr std::int32_t kEdgeSpan = 20;
+constexpr std::int32_t kEdgeWidening = 4;
+// The widest reach of a peak's reads around its window centre.
+constexpr std::int32_t kReachBeforeCentre = kCentreTolerance + kEdgeSpan + kEdgeWidening;
+constexpr std::int32_t kReachAfterCentre = kCentreTolerance + kEdgeSpan - 1 + kEdgeWidening;
+
+}  // namespace
+
+std::optional<float> firstBaselineLimitAbove(float value) {
+    float limit = kFirstBaselineLimit;
+    while (!(limit > value)) {
+        const float next = limit + kBaselineLimitStep;
+        if (next == limit) return std::nullopt;  // 50 is below half an ulp: the limit has stalled
+        const float step = next - limit;
+        const float binadeEnd = std::ldexp(1.0f, std::ilogb(limit) + 1);
+        // Inside one binade the rounded step is constant once two steps agree
+        // (only a tie can change it, and then just for the first step); jump
+        // over such a run while every sum stays below the binade's end.
+        if (next + kBaselineLimitStep < binadeEnd && (next + kBaselineLimitStep) - next == step) {
+            const double start = static_cast<double>(limit);
+            const double stride = static_cast<double>(step);
+            const double stepsNeeded = std::floor((static_cast<double>(value) - start) / stride) + 1.0;
+            const double stepsSafe =
+                std::ceil((static_cast<double>(binadeEnd) - static_cast<double>(kBaselineLimitStep) - start) / stride);
+            const double steps = std::min(stepsNeeded, stepsSafe);
+            if (steps >= 1.0) {
+                limit = static_cast<float>(start + steps * stride);
+                continue;
+            }
+        }
+        limit = next;
+    }
+    return limit;
+}
+
+float computeBaseline(const SampleVector& curve) {
+    checkCondition(!curve.empty(), "computeBaseline: the curve is empty");
+    const std::size_t n = curve.size();
+    const std::size_t target = n - 15 * n / 250;
+
+    // The pass that stops is the first whose limit lies above the target-th
+    // smallest countable value; NaN is never counted, index 0 never looked at.
+    SampleVector countable;
+    countable.reserve(n - 1);
+    std::copy_if(curve.begin() + 1, curve.end(), std::back_inserter(countable),
+                 [](float value) { return !std::isnan(value); });
+    checkCondition(countable.size() >= target,
+                   "computeBaseline: only " + std::to_string(countable.size()) + " of the " + std::to_string(n) +
+                       " values can be counted, " + std::to_string(target) + " are needed");
+    const auto targetValue = countable.begin() + static_cast<std::ptrdiff_t>(target - 1);
+    std::nth_element(countable.begin(), targetValue, countable.end());
+    const std::optional<float> limit = firstBaselineLimitAbove(*targetValue);
+    checkCondition(limit.has_value(), "computeBaseline: too many values lie beyond every limit (2^30 and up)");
+
+    float sum = 0.0f;
+    std::int32_t count = 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        if (curve[j] < *limit) {
+            sum = sum + curve[j];
+            ++count;
+        }
+    }
+    return sum / static_cast<float>(count);
+}
+
+std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std::int32_t start, std::int32_t end) {
+    checkCondition(start >= 0 && static_cast<std::size_t>(start) < secondDerivative.size() &&
+                       (end <= start || static_cast<std::size_t>(end) <= secondDerivative.size()),
+                   "maxSecondDerivativeIndex: range outside the second derivative");
+    float best = secondDerivative[static_cast<std::size_t>(start)];
+    std::int32_t bestIndex = start;
+    for (std::int32_t i = start; i < end; ++i) {
+        if (secondDerivative[static_cast<std::size_t>(i)] > best) {
+            best = secondDerivative[static_cast<std::size_t>(i)];
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e) {
+    checkCondition(s >= 0 && e >= 0 && static_cast<std::size_t>(s) < curve.size() &&
+                       static_cast<std::size_t>(e) < curve.size(),
+                   "peakArea: edges outside the curve");
+    float sum = 0.0f;
+    for (std::int32_t i = s; i < e; ++i) sum = sum + curve[static_cast<std::size_t>(i)];
+    const float ends = curve[static_cast<std::size_t>(s)] + curve[static_cast<std::size_t>(e)];
+    const float chord = ends * static_cast<float>(std::abs(e - s)) / 2.0f;
+    return std::fabs(sum - chord);
+}
+
+void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::int32_t start, std::int32_t end,
+                PeakResult& result) {
+    const std::int64_t length = static_cast<std::int64_t>(curve.size());
+    const std::int32_t centre = start + (end - start) / 2;
+    checkCondition(0 <= start && start < end && end <= length && centre - kReachBeforeCentre >= 0 &&
+                       centre + kReachAfterCentre < length,
+                   "searchPeak: window [" + std::to_string(start) + ", " + std::to_string(end) +
+                       ") reaches outside the curve of " + std::to_string(length) + " values");
+    checkCondition(context.secondDerivative.size() == curve.size(),
+                   "searchPeak: the second derivative does not match the curve");
+
+    result = PeakResult{};
+    float max = 0.0f;
+    std::int32_t idx = 0;
+    for (std::int32_t i = start; i < end; ++i) {
+        if (curve[static_cast<std::size_t>(i)] > max) {
+            max = curve[static_cast<std::size_t>(i)];
+            idx = i;
+        }
+    }
+    if (max < context.baseline) return;
+    if (idx > centre + kCentreTolerance || idx < centre - kCentreTolerance) return;
+
+    result.peakPos = idx;
+    result.peakStartPos = maxSecondDerivativeIndex(context.secondDerivative, idx - kEdgeSpan, idx) - kEdgeWidening;
+    result.peakEndPos = maxSecondDerivativeIndex(context.secondDerivative, idx, idx + kEdgeSpan) + kEdgeWidening;
+    result.area = peakArea(curve, result.peakStartPos, result.peakEndPos);
+    result.findPeak = true;
+}
+
+}  // namespace scanalgo
