@@ -11,7 +11,7 @@ endif()
 
 execute_process(
   COMMAND "${JAVA}" -Xcheck:jni "-Djava.library.path=${LIBRARY_PATH}"
-          -jar "${JUNIT_CONSOLE}" --disable-banner --details=tree --fail-if-no-tests
+          -jar "${JUNIT_CONSOLE}" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
           --class-path "${CLASS_PATH}" ${SELECT}
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output
