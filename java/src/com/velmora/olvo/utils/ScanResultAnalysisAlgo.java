@@ -10,10 +10,10 @@ package com.velmora.olvo.utils;
  * RuntimeException} or {@link OutOfMemoryError}.
  */
 public final class ScanResultAnalysisAlgo {
-    public static final String LIBRARY_NAME = "marvesta-opt-algo-java-lib";
+    public static final String LIBRARY_NAME = NativeLibraryLoader.LIBRARY_NAME;
 
     static {
-        System.loadLibrary(LIBRARY_NAME);
+        NativeLibraryLoader.load();
     }
 
     private ScanResultAnalysisAlgo() {}

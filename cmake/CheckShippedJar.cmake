@@ -1,0 +1,57 @@
+# Runs a JVM from an empty folder with only the shipped jar on its class path, under every JDK
+# given: the bundled library must load, leave no file behind, and draw no native-access warning.
+# -D JARS_JAVA="java;…" -D JAR=… -D CLASSES_JAR=… -D CHECK_SOURCE=… -D WORK_DIR=… -D PLATFORM=…
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+function(run_check java name)
+  set(dir "${WORK_DIR}/${name}")
+  file(MAKE_DIRECTORY "${dir}/cwd" "${dir}/tmp")
+  execute_process(COMMAND "${java}" -XX:-UsePerfData --enable-native-access=ALL-UNNAMED "-Djava.io.tmpdir=${dir}/tmp" ${ARGN}
+    WORKING_DIRECTORY "${dir}/cwd"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  set(check_out "${out}" PARENT_SCOPE)
+  set(check_err "${err}" PARENT_SCOPE)
+  set(check_status "${status}" PARENT_SCOPE)
+  file(GLOB left_behind "${dir}/tmp/*" "${dir}/extract/*")
+  set(check_left "${left_behind}" PARENT_SCOPE)
+endfunction()
+
+function(expect_success name)
+  if(NOT check_status EQUAL 0 OR NOT check_out MATCHES "analysed: peak at 12[0-9]")
+    message(FATAL_ERROR "${name}: status ${check_status}\n${check_out}\n${check_err}")
+  endif()
+  if(check_left)
+    message(FATAL_ERROR "${name}: the loader left files behind: ${check_left}")
+  endif()
+  if(check_err MATCHES "WARNING")
+    message(FATAL_ERROR "${name}: the JVM warned:\n${check_err}")
+  endif()
+  message(STATUS "${name}: ${check_out}")
+endfunction()
+
+foreach(java IN LISTS JARS_JAVA)
+  cmake_path(GET java PARENT_PATH bin)
+  cmake_path(GET bin PARENT_PATH jdk)
+  cmake_path(GET jdk FILENAME jdk)
+  run_check("${java}" "${jdk}-jar" -cp "${JAR}" "${CHECK_SOURCE}")
+  expect_success("${jdk}: jar only")
+endforeach()
+
+list(GET JARS_JAVA 0 java)
+file(MAKE_DIRECTORY "${WORK_DIR}/extract-dir/extract")
+run_check("${java}" extract-dir "-Dcom.velmora.olvo.nativeExtractDir=${WORK_DIR}/extract-dir/extract" -cp "${JAR}" "${CHECK_SOURCE}")
+expect_success("extraction folder named by property")
+
+# Without a bundled library the error names the platform and what the jar holds.
+run_check("${java}" no-native -cp "${CLASSES_JAR}" "${CHECK_SOURCE}")
+if(check_status EQUAL 0 OR NOT check_err MATCHES "UnsatisfiedLinkError: no marvesta-opt-algo-java-lib for platform ${PLATFORM}"
+   OR NOT check_err MATCHES "bundled platforms: unknown|bundled platforms: none")
+  message(FATAL_ERROR "missing platform: status ${check_status}\n${check_err}")
+endif()
+
+# A library file named by property that does not exist: the message gives the path tried.
+run_check("${java}" bad-file "-Dcom.velmora.olvo.nativeLibrary=${WORK_DIR}/missing.so" -cp "${JAR}" "${CHECK_SOURCE}")
+if(check_status EQUAL 0 OR NOT check_err MATCHES "missing.so \\(from com.velmora.olvo.nativeLibrary\\)")
+  message(FATAL_ERROR "bad library file: status ${check_status}\n${check_err}")
+endif()
+message(STATUS "failed loads explain themselves")
