@@ -27,13 +27,13 @@ private:
     jfloat* elements_;
 };
 
+}  // namespace
+
 jfieldID fieldId(JNIEnv* env, jclass type, const char* name, const char* signature) {
     jfieldID field = env->GetFieldID(type, name, signature);
     checkJniCall(env, field != nullptr, "GetFieldID");
     return field;
 }
-
-}  // namespace
 
 void throwNullPointerException(JNIEnv* env, const char* message) {
     throwJava(env, "java/lang/NullPointerException", message);

@@ -33,6 +33,8 @@ jclass findClass(JNIEnv* env, const char* classPath);
 jobject newObject(JNIEnv* env, jclass type);
 jfloatArray newFloatArray(JNIEnv* env, const float* values, jsize count);
 
+jfieldID fieldId(JNIEnv* env, jclass type, const char* name, const char* signature);
+
 // Each looks the field up just before it sets it.
 void setIntField(JNIEnv* env, jclass type, jobject object, const char* name, jint value);
 void setBooleanField(JNIEnv* env, jclass type, jobject object, const char* name, bool value);

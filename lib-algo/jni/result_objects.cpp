@@ -50,7 +50,9 @@ jobject createAlgoProcessResult(JNIEnv* env, const scanalgo::AlgoResult& analysi
                    {"pin160", analysis.pin160},
                    {"pin200", analysis.pin200}};
     for (const auto& window : windows) {
-        setObjectField(env, type, object, window.field, kPeakInfoSignature, createPeakInfo(env, window.peak));
+        const jfieldID field = fieldId(env, type, window.field, kPeakInfoSignature);
+        jobject peakInfo = createPeakInfo(env, window.peak);
+        env->SetObjectField(object, field, peakInfo);
     }
     return object;
 }
