@@ -1,0 +1,23 @@
+package com.velmora.olvo.tools.scananalysis;
+
+import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
+
+/** Loads the native library once, up front, so that a missing library is one clear message. */
+final class NativeLibrary {
+    private NativeLibrary() {}
+
+    /** Null when the library is loaded, else what to tell the user. */
+    static String loadProblem() {
+        try {
+            Class.forName(ScanResultAnalysisAlgo.class.getName(), true, NativeLibrary.class.getClassLoader());
+            return null;
+        } catch (ClassNotFoundException | LinkageError e) {
+            Throwable cause = e.getCause() != null ? e.getCause() : e;
+            String message = "cannot load the native library " + ScanResultAnalysisAlgo.LIBRARY_NAME + ": "
+                    + cause.getMessage();
+            // Where it was looked for, unless the loader said so already.
+            return message.contains("java.library.path") ? message
+                    : message + " (java.library.path=" + System.getProperty("java.library.path") + ")";
+        }
+    }
+}

@@ -1,0 +1,88 @@
+package com.velmora.olvo.tools.scananalysis;
+
+import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
+import java.awt.Rectangle;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+import org.jfree.chart.ChartUtilities;
+import org.jfree.chart.JFreeChart;
+import org.jfree.svg.SVGGraphics2D;
+import picocli.CommandLine;
+import picocli.CommandLine.ParameterException;
+
+/**
+ * Where the plots of a run go, and writing them as PNG or SVG. One input file without --rows is
+ * plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-LINE for rows), and inputs
+ * whose names would give the same file are refused up front.
+ */
+final class PlotFiles {
+    private static final int WIDTH = 1200;
+    private static final int HEIGHT = 640;
+
+    private final Path out;
+    private final boolean svg;
+    private final boolean single;
+
+    private PlotFiles(Path out, boolean svg, boolean single) {
+        this.out = out;
+        this.svg = svg;
+        this.single = single;
+    }
+
+    static PlotFiles of(CommandLine commandLine, Path out, List<String> inputs, boolean rows) {
+        String name = out.getFileName() == null ? "" : out.getFileName().toString().toLowerCase(Locale.ROOT);
+        if (!name.endsWith(".png") && !name.endsWith(".svg")) {
+            throw new ParameterException(commandLine, "--plot " + out + ": the file name must end in .png or .svg");
+        }
+        PlotFiles plots = new PlotFiles(out, name.endsWith(".svg"), inputs.size() == 1 && !rows);
+        if (!plots.single) {
+            Map<Path, String> taken = new HashMap<>();
+            for (String input : inputs) {
+                Path path = plots.pathFor(input.equals(ScanReader.STDIN) ? "stdin" : ScanReader.stemOf(input));
+                String other = taken.putIfAbsent(path, input);
+                if (other != null) {
+                    throw new ParameterException(commandLine, "--plot: " + other + " and " + input
+                            + " would both be plotted to " + path + "; rename one or plot them separately");
+                }
+            }
+        }
+        return plots;
+    }
+
+    /** The file a scan with this stem is plotted to. */
+    Path pathFor(String stem) {
+        if (single) return out;
+        String name = out.getFileName().toString();
+        int dot = name.lastIndexOf('.');
+        return out.resolveSibling(name.substring(0, dot) + "-" + stem + name.substring(dot));
+    }
+
+    void write(Scan scan, AlgoProcessResult analysis) throws ToolException {
+        Path path = pathFor(scan.stem());
+        JFreeChart chart = CurvePlot.create(scan.label(), analysis);
+        try {
+            if (svg) {
+                SVGGraphics2D graphics = new SVGGraphics2D(WIDTH, HEIGHT);
+                chart.draw(graphics, new Rectangle(WIDTH, HEIGHT));
+                Files.writeString(path, graphics.getSVGDocument(), StandardCharsets.UTF_8);
+            } else {
+                try (OutputStream stream = Files.newOutputStream(path)) {
+                    ChartUtilities.writeChartAsPNG(stream, chart, WIDTH, HEIGHT);
+                }
+            }
+        } catch (IOException e) {
+            String reason = e instanceof NoSuchFileException ? "its folder does not exist"
+                    : e instanceof AccessDeniedException ? "permission denied" : String.valueOf(e.getMessage());
+            throw new ToolException("cannot write the plot " + path + ": " + reason, e);
+        }
+    }
+}

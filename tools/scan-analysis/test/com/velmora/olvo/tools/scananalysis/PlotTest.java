@@ -1,0 +1,77 @@
+package com.velmora.olvo.tools.scananalysis;
+
+import static com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.example;
+import static com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.run;
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import org.junit.jupiter.api.Tag;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * The plots. Tagged: drawing text makes the JDK's own font code trip -Xcheck:jni, so CTest runs
+ * these in a JVM of their own without it (the library calls are checked by the other tests).
+ */
+@Tag("plot")
+class PlotTest {
+    @TempDir
+    Path dir;
+
+    @Test
+    void thePlotIsAPngOrAnSvg() throws IOException {
+        Path png = dir.resolve("plot.png");
+        Path svg = dir.resolve("plot.SVG");
+        assertEquals(0, run("analyze", "-q", "--plot", png.toString(), example("clear-peaks.txt")).status());
+        assertEquals(0, run("analyze", "-q", "--plot", svg.toString(), example("off-centre-peaks.txt")).status());
+        byte[] magic = {(byte) 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        assertArrayEquals(magic, Arrays.copyOf(Files.readAllBytes(png), magic.length));
+        String text = Files.readString(svg);
+        assertTrue(text.startsWith("<?xml") || text.startsWith("<svg"), text.substring(0, 40));
+        assertTrue(text.contains("<svg") && text.trim().endsWith("</svg>"));
+        assertTrue(text.contains("window 40: no peak"), "the off-centre windows are labelled as empty");
+    }
+
+    @Test
+    void severalScansGetOnePlotEachNamedByTheirStem() {
+        Path out = dir.resolve("plot.png");
+        Run run = run("analyze", "-q", "--plot", out.toString(), example("clear-peaks.txt"), example("flat-scan.txt"));
+        assertEquals(0, run.status(), run.err());
+        assertTrue(Files.isRegularFile(dir.resolve("plot-clear-peaks.png")));
+        assertTrue(Files.isRegularFile(dir.resolve("plot-flat-scan.png")));
+        assertFalse(Files.exists(out));
+
+        Run rows = run("analyze", "-q", "--rows", "--plot", out.toString(), example("scans.csv"));
+        assertEquals(0, rows.status(), rows.err());
+        for (int line = 2; line <= 5; line++) assertTrue(Files.isRegularFile(dir.resolve("plot-scans-" + line + ".png")));
+    }
+
+    @Test
+    void plotsThatWouldOverwriteEachOtherAreRefusedBeforeAnyWork() throws IOException {
+        Path a = Files.createDirectories(dir.resolve("a")).resolve("scan.txt");
+        Path b = Files.createDirectories(dir.resolve("b")).resolve("scan.txt");
+        Files.copy(Path.of(example("clear-peaks.txt")), a);
+        Files.copy(Path.of(example("flat-scan.txt")), b);
+        Run run = run("analyze", "--plot", dir.resolve("p.png").toString(), a.toString(), b.toString());
+        assertEquals(2, run.status());
+        assertTrue(run.err().contains("would both be plotted to " + dir.resolve("p-scan.png")), run.err());
+        assertEquals("", run.out());
+        assertFalse(Files.exists(dir.resolve("p-scan.png")));
+    }
+
+    @Test
+    void aPlotThatCannotBeWrittenIsAnInternalError() {
+        Path out = dir.resolve("no-such-folder").resolve("plot.png");
+        Run run = run("analyze", "-q", "--plot", out.toString(), example("clear-peaks.txt"));
+        assertEquals(1, run.status());
+        assertTrue(run.err().contains("cannot write the plot " + out), run.err());
+    }
+
+}

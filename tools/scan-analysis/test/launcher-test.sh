@@ -1,0 +1,24 @@
+#!/bin/sh
+# The launcher as a user runs it: a good scan gives the table and status 0, a bad file a message
+# naming the file and line, and status 2.
+# Usage: launcher-test.sh LAUNCHER EXAMPLES_DIR
+set -u
+launcher=$1
+examples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$launcher" analyze --quiet "$examples/clear-peaks.txt" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || { cat "$work/err" >&2; fail "clear-peaks.txt: exit status $status, expected 0"; }
+grep -q '^scan  *centre  *found  *peakPos' "$work/out" || fail "no table header in: $(cat "$work/out")"
+[ "$(grep -c 'clear-peaks.txt' "$work/out")" -eq 5 ] || fail "expected five window rows in: $(cat "$work/out")"
+
+printf '1 2 3\n4 x 6\n' >"$work/bad.txt"
+"$launcher" analyze "$work/bad.txt" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "bad.txt: exit status $status, expected 2"
+grep -q "bad.txt:2: 'x' is not a number" "$work/err" || fail "unexpected message: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "bad.txt printed results: $(cat "$work/out")"
+echo "launcher: ok"
