@@ -20,6 +20,7 @@ constexpr std::int32_t kReachAfterCentre = kCentreTolerance + kEdgeSpan - 1 + kE
 }  // namespace
 
 std::optional<float> firstBaselineLimitAbove(float value) {
+    if (std::isnan(value)) return std::nullopt;  // no limit is ever above NaN
     float limit = kFirstBaselineLimit;
     while (!(limit > value)) {
         const float next = limit + kBaselineLimitStep;
@@ -105,7 +106,8 @@ float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e) {
 void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::int32_t start, std::int32_t end,
                 PeakResult& result) {
     const std::int64_t length = static_cast<std::int64_t>(curve.size());
-    const std::int32_t centre = start + (end - start) / 2;
+    // In 64 bits: the centre is needed by the window check, so any pair of ints reaches it.
+    const std::int64_t centre = start + (static_cast<std::int64_t>(end) - start) / 2;
     checkCondition(0 <= start && start < end && end <= length && centre - kReachBeforeCentre >= 0 &&
                        centre + kReachAfterCentre < length,
                    "searchPeak: window [" + std::to_string(start) + ", " + std::to_string(end) +

@@ -1,0 +1,560 @@
+// The library against the plain reference transcription, bit for bit, on
+// thousands of generated inputs. Every case is made from its own seed, printed
+// on failure, so one failing case can be replayed alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "curve_operations.hpp"
+#include "float_bits.hpp"
+#include "reference_analysis.hpp"
+
+namespace scanalgo {
+namespace {
+
+using namespace scanreference;
+using scantest::sameBits;
+using scantest::sameContext;
+using scantest::samePeak;
+using scantest::sameResult;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+
+// Sanitizer builds run the same cases, fewer of them.
+#ifdef SCAN_REDUCED_TEST_LOAD
+constexpr int kLoadDivisor = 10;
+constexpr bool kReducedLoad = true;
+#else
+constexpr int kLoadDivisor = 1;
+constexpr bool kReducedLoad = false;
+#endif
+
+constexpr int cases(int full) { return std::max(1, full / kLoadDivisor); }
+
+constexpr std::uint32_t kBaseSeed = 20240611u;
+
+std::uint32_t caseSeed(std::uint32_t test, int index) {
+    return kBaseSeed + test * 1000003u + static_cast<std::uint32_t>(index);
+}
+
+std::string caseName(std::uint32_t seed, const std::string& kind) {
+    return "seed " + std::to_string(seed) + " (" + kind + ")";
+}
+
+// The NaN that arithmetic makes (inf − inf). Using it for the NaN samples too
+// keeps every NaN alike: which of two different NaNs an addition passes on
+// depends on the order the compiler puts its operands in, not on the steps.
+float arithmeticNaN() {
+    volatile float inf = kInf;
+    return inf - inf;
+}
+
+double uniform(std::mt19937& random, double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+}
+
+int uniformInt(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+bool chance(std::mt19937& random, double p) { return std::bernoulli_distribution(p)(random); }
+
+double logUniform(std::mt19937& random, double low, double high) {
+    return std::exp(uniform(random, std::log(low), std::log(high)));
+}
+
+float specialValue(std::mt19937& random) {
+    const float specials[] = {arithmeticNaN(), kInf,  -kInf,  kMax,   -kMax,    1e20f,    -1e20f,
+                              3e9f,            -3e9f, 1e9f,   1e8f,   -0.0f,    kDenormal, 2147483520.0f};
+    return specials[uniformInt(random, 0, static_cast<int>(std::size(specials)) - 1)];
+}
+
+// ---- Whole scans ----------------------------------------------------------------
+
+enum class ScanKind { Flat, Noisy, Peaks, Signed, Counts, WindowEdges, Spikes, Large };
+
+const char* nameOf(ScanKind kind) {
+    switch (kind) {
+        case ScanKind::Flat: return "flat";
+        case ScanKind::Noisy: return "noisy";
+        case ScanKind::Peaks: return "peaks";
+        case ScanKind::Signed: return "negative and fractional";
+        case ScanKind::Counts: return "whole counts";
+        case ScanKind::WindowEdges: return "peaks on the window limits";
+        case ScanKind::Spikes: return "spikes beyond the int range";
+        case ScanKind::Large: return "large magnitudes";
+    }
+    return "?";
+}
+
+double scanPosition(double displayPosition) { return 4.8 * displayPosition + 2.3; }
+
+void addGaussian(SampleVector& scan, double displayCentre, double height, double sigma) {
+    const double centre = scanPosition(displayCentre);
+    for (std::size_t r = 0; r < scan.size(); ++r) {
+        const double distance = static_cast<double>(r) - centre;
+        scan[r] = static_cast<float>(static_cast<double>(scan[r]) +
+                                     height * std::exp(-distance * distance / (2.0 * sigma * sigma)));
+    }
+}
+
+void addNoise(SampleVector& scan, std::mt19937& random, double deviation) {
+    std::normal_distribution<double> noise(0.0, deviation);
+    for (float& sample : scan) sample = static_cast<float>(static_cast<double>(sample) + noise(random));
+}
+
+// A display centre in or around one of the five windows, or anywhere.
+double peakCentre(std::mt19937& random) {
+    if (chance(random, 0.7)) return 40.0 * uniformInt(random, 1, 5) + uniform(random, -22.0, 22.0);
+    return uniform(random, -10.0, 260.0);
+}
+
+SampleVector makeScan(std::mt19937& random, ScanKind kind) {
+    const double level = kind == ScanKind::Signed ? uniform(random, -3000.0, 3000.0)
+                         : kind == ScanKind::Large ? logUniform(random, 1e5, 1e7)
+                         : kind == ScanKind::Counts ? static_cast<double>(uniformInt(random, 0, 300))
+                         : chance(random, 0.6)      ? uniform(random, 0.0, 5000.0)
+                                                    : uniform(random, 5000.0, 60000.0);
+    SampleVector scan(static_cast<std::size_t>(kScanSampleCount), static_cast<float>(level));
+    const double scale = std::fabs(level) + 200.0;
+    switch (kind) {
+        case ScanKind::Flat:
+            break;
+        case ScanKind::Noisy:
+            addNoise(scan, random, uniform(random, 0.0, 0.08) * scale);
+            break;
+        case ScanKind::Peaks:
+        case ScanKind::Large:
+        case ScanKind::Spikes:
+            for (int p = uniformInt(random, 0, 6); p > 0; --p) {
+                addGaussian(scan, peakCentre(random), uniform(random, 0.0, 2.0) * scale, uniform(random, 2.0, 40.0));
+            }
+            if (chance(random, 0.7)) addNoise(scan, random, uniform(random, 0.0, 0.05) * scale);
+            break;
+        case ScanKind::Signed:
+            for (int p = uniformInt(random, 0, 6); p > 0; --p) {
+                addGaussian(scan, peakCentre(random), uniform(random, -1.5, 2.0) * scale, uniform(random, 2.0, 30.0));
+            }
+            addNoise(scan, random, uniform(random, 0.0, 0.2) * scale);
+            break;
+        case ScanKind::Counts:
+            for (int p = uniformInt(random, 0, 5); p > 0; --p) {
+                addGaussian(scan, peakCentre(random), uniform(random, 0.0, 400.0), uniform(random, 2.0, 25.0));
+            }
+            addNoise(scan, random, uniform(random, 0.0, 3.0));
+            for (float& sample : scan) sample = std::round(sample);
+            break;
+        case ScanKind::WindowEdges: {
+            // Peaks right at, just inside and just outside the accepted range
+            // around a centre, on a window's first or last point, or in pairs.
+            const double offsets[] = {-16, -15, -14, 14, 15, 16, -20, 19, 0};
+            for (int p = uniformInt(random, 1, 4); p > 0; --p) {
+                const double centre = 40.0 * uniformInt(random, 1, 5) + offsets[uniformInt(random, 0, 8)];
+                const double height = chance(random, 0.5) ? 1000.0 : uniform(random, 100.0, 3000.0);
+                addGaussian(scan, centre, height, uniform(random, 1.0, 6.0));
+            }
+            if (chance(random, 0.5)) {
+                for (float& sample : scan) sample = std::round(sample / 8.0f) * 8.0f;
+            }
+            break;
+        }
+    }
+    if (kind == ScanKind::Spikes) {
+        // At most five samples: they reach no more than ten display points,
+        // fewer than the fourteen the baseline may leave out.
+        for (int s = uniformInt(random, 1, 5); s > 0; --s) {
+            scan[static_cast<std::size_t>(uniformInt(random, 0, kScanSampleCount - 1))] = specialValue(random);
+        }
+    }
+    return scan;
+}
+
+ScanKind kindOfCase(int index) {
+    // Large magnitudes cost the reference's baseline a pass per 50 counts:
+    // only a few of them.
+    if (index % 500 == 17) return ScanKind::Large;
+    const ScanKind kinds[] = {ScanKind::Flat,   ScanKind::Noisy,  ScanKind::Peaks,       ScanKind::Peaks,
+                              ScanKind::Signed, ScanKind::Counts, ScanKind::WindowEdges, ScanKind::Spikes};
+    return kinds[index % 8];
+}
+
+TEST(WholeAnalysis, MatchesTheReference) {
+    const int count = cases(2000);
+    int peaksFound[5] = {};
+    for (int index = 0; index < count; ++index) {
+        const std::uint32_t seed = caseSeed(1, index);
+        std::mt19937 random(seed);
+        const ScanKind kind = kindOfCase(index);
+        if (kReducedLoad && kind == ScanKind::Large) continue;
+        const SampleVector scan = makeScan(random, kind);
+        SCOPED_TRACE(caseName(seed, nameOf(kind)));
+
+        AlgoResult expected;
+        AnalysisContext expectedContext;
+        ASSERT_EQ(referenceProcessScan(scan, &expected, expectedContext), kDone);
+        AlgoResult result;
+        ASSERT_EQ(processScan(scan, &result), kDone);
+        AnalysisContext context;
+        getAnalysisContext(context);
+        ASSERT_TRUE(sameResult(result, expected));
+        ASSERT_TRUE(sameContext(context, expectedContext));
+
+        const PeakResult* peaks[] = {&result.pin040, &result.pin080, &result.pin120, &result.pin160, &result.pin200};
+        for (std::size_t w = 0; w < 5; ++w) peaksFound[w] += peaks[w]->findPeak ? 1 : 0;
+    }
+    // The scans must exercise both outcomes in every window.
+    for (std::size_t w = 0; w < 5; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_GT(peaksFound[w], count / 20);
+        EXPECT_LT(peaksFound[w], count - count / 20);
+    }
+}
+
+// ---- Resampling -------------------------------------------------------------------
+
+SampleVector randomSamples(std::mt19937& random, std::size_t size) {
+    SampleVector values(size);
+    const int style = uniformInt(random, 0, 3);
+    const double magnitude = logUniform(random, 1e-3, 1e9);
+    for (float& value : values) {
+        switch (style) {
+            case 0: value = static_cast<float>(uniform(random, -magnitude, magnitude)); break;
+            case 1: value = static_cast<float>(std::round(uniform(random, -magnitude, magnitude))); break;
+            case 2: value = static_cast<float>(uniform(random, 0.0, 1.0) * std::pow(10.0, uniform(random, -40, 38))); break;
+            default: value = static_cast<float>(uniform(random, -10.0, 10.0)); break;
+        }
+        if (chance(random, 0.02)) value = specialValue(random);
+        if (!std::isnan(value) && chance(random, 0.01)) value = -value;  // a negated NaN would be a second NaN
+    }
+    return values;
+}
+
+TEST(Resampling, MatchesTheReference) {
+    for (int index = 0; index < cases(3000); ++index) {
+        const std::uint32_t seed = caseSeed(2, index);
+        std::mt19937 random(seed);
+        // Sometimes long enough for many blocks of 24, as in the analysis.
+        const int size = chance(random, 0.15) ? uniformInt(random, 300, 1500) : uniformInt(random, 0, 300);
+        const SampleVector input = randomSamples(random, static_cast<std::size_t>(size));
+        SCOPED_TRACE(caseName(seed, std::to_string(input.size()) + " samples"));
+
+        const std::int32_t count = chance(random, 0.3) ? size : uniformInt(random, 0, size);
+        const std::int32_t factor = chance(random, 0.3) ? 5 : uniformInt(random, 1, 12);
+        ASSERT_TRUE(sameBits(upSampling(input, count, factor), referenceUpSampling(input, count, factor)))
+            << "upSampling count " << count << ", factor " << factor;
+
+        const std::int32_t block = chance(random, 0.3) ? 24 : uniformInt(random, 1, 40);
+        if (input.size() >= 2 * static_cast<std::size_t>(block)) {
+            ASSERT_TRUE(sameBits(subSampling(input, block), referenceSubSampling(input, block)))
+                << "subSampling factor " << block;
+        } else {
+            EXPECT_THROW(subSampling(input, block), std::runtime_error) << "factor " << block;
+        }
+    }
+}
+
+// ---- Differentiation and smoothing ------------------------------------------------
+
+using Operation = std::function<SampleVector(const SampleVector&, std::int32_t)>;
+
+void compareWindowOperation(std::uint32_t test, const Operation& library, const Operation& reference) {
+    const std::int32_t windows[] = {1, 3, 3, 5, 5, 5, 7, 9, 11, 21, 51, 0, 4, -3};
+    for (int index = 0; index < cases(3000); ++index) {
+        const std::uint32_t seed = caseSeed(test, index);
+        std::mt19937 random(seed);
+        const SampleVector curve = randomSamples(random, static_cast<std::size_t>(uniformInt(random, 0, 320)));
+        const std::int32_t window = windows[uniformInt(random, 0, static_cast<int>(std::size(windows)) - 1)];
+        SCOPED_TRACE(caseName(seed, std::to_string(curve.size()) + " values, window " + std::to_string(window)));
+
+        bool referenceRefused = false;
+        SampleVector expected;
+        try {
+            expected = reference(curve, window);
+        } catch (const std::exception&) {
+            referenceRefused = true;
+        }
+        if (referenceRefused) {
+            EXPECT_THROW(library(curve, window), std::runtime_error);
+        } else {
+            ASSERT_TRUE(sameBits(library(curve, window), expected));
+        }
+    }
+}
+
+TEST(Differentiate, MatchesTheReference) {
+    compareWindowOperation(3, differentiate, referenceDifferentiate);
+}
+
+// A curve's second derivative, as the analysis takes it.
+TEST(Differentiate, TwiceMatchesTheReference) {
+    for (int index = 0; index < cases(1000); ++index) {
+        const std::uint32_t seed = caseSeed(4, index);
+        std::mt19937 random(seed);
+        SCOPED_TRACE(caseName(seed, "250 values"));
+        const SampleVector curve = randomSamples(random, 250);
+        ASSERT_TRUE(sameBits(differentiate(differentiate(curve, 5), 5),
+                             referenceDifferentiate(referenceDifferentiate(curve, 5), 5)));
+    }
+}
+
+TEST(Smooth, MatchesTheReference) { compareWindowOperation(5, smooth, referenceSmooth); }
+
+// ---- Baseline ----------------------------------------------------------------------
+
+// A curve of n values around `level`: noise, some outliers above, and values
+// placed exactly on the limits 500, 550, … where the comparison is strict.
+// Without outliers the values stay near the level, which bounds the passes.
+SampleVector baselineCurve(std::mt19937& random, double level, std::size_t n, bool withOutliers) {
+    SampleVector curve(n);
+    const double spread = uniform(random, 0.0, 0.3) * (std::fabs(level) + 100.0);
+    const double outliers = withOutliers ? uniform(random, 0.0, 0.12) : 0.0;
+    const bool onLimits = chance(random, 0.3);
+    for (float& value : curve) {
+        double v = level + uniform(random, -spread, spread);
+        if (chance(random, outliers)) v += uniform(random, 0.0, 3.0) * (std::fabs(level) + 1000.0);
+        if (onLimits) v = 500.0 + 50.0 * std::round((v - 500.0) / 50.0);
+        value = static_cast<float>(v);
+    }
+    if (chance(random, 0.05)) curve[static_cast<std::size_t>(uniformInt(random, 0, static_cast<int>(n) - 1))] = -kInf;
+    // No more uncountable values than the baseline may leave out: index 0 is
+    // never counted, so that is one fewer than n − target.
+    const int allowed = static_cast<int>((15 * n) / 250) - 1;
+    if (allowed > 0 && chance(random, 0.3)) {
+        for (int u = uniformInt(random, 1, allowed); u > 0; --u) {
+            const float uncountable[] = {arithmeticNaN(), kInf, kMax, 1073741824.0f, 3e9f};
+            curve[static_cast<std::size_t>(uniformInt(random, 1, static_cast<int>(n) - 1))] =
+                uncountable[uniformInt(random, 0, 4)];
+        }
+    }
+    return curve;
+}
+
+void compareBaseline(std::uint32_t seed, double level, std::size_t n, bool withOutliers) {
+    std::mt19937 random(seed);
+    const SampleVector curve = baselineCurve(random, level, n, withOutliers);
+    SCOPED_TRACE(caseName(seed, std::to_string(n) + " values at " + std::to_string(level)));
+    ASSERT_TRUE(sameBits(computeBaseline(curve), referenceComputeBaseline(curve)));
+}
+
+TEST(Baseline, MatchesThePlainPassesAtLowAndMediumLevels) {
+    for (int index = 0; index < cases(2000); ++index) {
+        const std::uint32_t seed = caseSeed(6, index);
+        std::mt19937 random(seed);
+        const double level = index % 10 == 0 ? uniform(random, -2000.0, 600.0) : logUniform(random, 1.0, 1e5);
+        const std::size_t n = index % 3 == 0 ? static_cast<std::size_t>(uniformInt(random, 17, 400)) : 250;
+        compareBaseline(seed, level, n, true);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Each pass of the reference reads every value, and there is one pass per 50
+// counts of level, so the highest levels use short curves.
+TEST(Baseline, MatchesThePlainPassesAtHighLevels) {
+    struct Row {
+        double level;
+        std::size_t n;
+        bool inReducedLoad;
+    };
+    const Row rows[] = {
+        {2e5, 250, true},  {1e6, 17, true},  {1e6, 250, false}, {3e6, 60, false}, {1.6e7, 40, false},
+        {2e7, 30, false},  {6e7, 17, false}, {1e8, 20, false},
+    };
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        if (kReducedLoad && !rows[r].inReducedLoad) continue;
+        compareBaseline(caseSeed(7, static_cast<int>(r)), rows[r].level, rows[r].n, false);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The limit stops growing at the first float the step no longer changes.
+float stallingLimit() {
+    float limit = 500.0f;
+    while (limit + 50.0f != limit) limit = limit + 50.0f;
+    return limit;
+}
+
+// Where too few values lie below the stalled limit the plain passes never end:
+// the library must refuse those curves, and agree with the reference on the rest.
+TEST(Baseline, RefusesWhereThePlainPassesNeverEnd) {
+    static const float stall = stallingLimit();
+    int refused = 0;
+    for (int index = 0; index < cases(2000); ++index) {
+        const std::uint32_t seed = caseSeed(8, index);
+        std::mt19937 random(seed);
+        const std::size_t n = index % 4 == 0 ? static_cast<std::size_t>(uniformInt(random, 1, 80)) : 250;
+        SampleVector curve(n);
+        for (float& value : curve) value = static_cast<float>(uniform(random, -100.0, 3000.0));
+        const std::size_t target = n - (15 * n) / 250;
+        // Around the number of values that may be left out, some of them beyond any limit.
+        const int leftOut = static_cast<int>(n) - 1 - static_cast<int>(target);
+        for (int u = std::max(0, leftOut + uniformInt(random, -3, 3)); u > 0; --u) {
+            const float uncountable[] = {arithmeticNaN(), kInf, kMax, stall, std::nextafter(stall, kInf), 3e9f};
+            curve[static_cast<std::size_t>(uniformInt(random, 0, static_cast<int>(n) - 1))] =
+                uncountable[uniformInt(random, 0, 5)];
+        }
+        SCOPED_TRACE(caseName(seed, std::to_string(n) + " values"));
+
+        std::size_t countable = 0;
+        for (std::size_t j = 1; j < n; ++j) countable += curve[j] < stall ? 1u : 0u;
+        if (countable < target) {
+            ++refused;
+            EXPECT_THROW(computeBaseline(curve), std::runtime_error);
+        } else {
+            ASSERT_TRUE(sameBits(computeBaseline(curve), referenceComputeBaseline(curve)));
+        }
+    }
+    EXPECT_GT(refused, cases(2000) / 10);
+}
+
+// ---- Peak search -----------------------------------------------------------------
+
+TEST(SearchPeak, MatchesTheReference) {
+    for (int index = 0; index < cases(20000); ++index) {
+        const std::uint32_t seed = caseSeed(9, index);
+        std::mt19937 random(seed);
+        const std::size_t n = chance(random, 0.7) ? 250 : static_cast<std::size_t>(uniformInt(random, 78, 300));
+        // Coarse values give equal maxima and equal second-derivative values.
+        const double quantum = chance(random, 0.5) ? 1.0 : 0.0;
+        const auto value = [&](double low, double high) {
+            const double v = uniform(random, low, high);
+            return static_cast<float>(quantum > 0.0 ? std::round(v) : v);
+        };
+        AnalysisContext context;
+        SampleVector curve(n);
+        const double level = uniform(random, -5.0, 20.0);
+        for (float& v : curve) v = value(level - 4.0, level + 4.0);
+        const std::int32_t bump = uniformInt(random, 0, static_cast<int>(n) - 1);
+        for (int d = -3; d <= 3; ++d) {
+            const std::int64_t at = bump + d;
+            if (at >= 0 && at < static_cast<std::int64_t>(n)) curve[static_cast<std::size_t>(at)] += value(0.0, 30.0);
+        }
+        context.secondDerivative.resize(n);
+        for (float& v : context.secondDerivative) v = value(-3.0, 3.0);
+        context.baseline = chance(random, 0.1) ? curve[static_cast<std::size_t>(bump)] : value(level - 5.0, level + 30.0);
+
+        // Any window whose reads stay inside the curve.
+        const std::int32_t width = uniformInt(random, 1, std::min<int>(static_cast<int>(n), 120));
+        const std::int32_t lowestStart = std::max(0, 39 - width / 2);
+        const std::int32_t highestStart = std::min(static_cast<int>(n) - width, static_cast<int>(n) - 39 - width / 2);
+        if (highestStart < lowestStart) continue;
+        const std::int32_t start = uniformInt(random, lowestStart, highestStart);
+        const std::int32_t end = start + width;
+        SCOPED_TRACE(caseName(seed, std::to_string(n) + " values, [" + std::to_string(start) + ", " +
+                                        std::to_string(end) + ")"));
+
+        PeakResult expected{true, 5.0f, 1, 2, 3};
+        referenceSearchPeak(context, curve, start, end, expected);
+        PeakResult result{true, 6.0f, 4, 5, 6};
+        searchPeak(context, curve, start, end, result);
+        ASSERT_TRUE(samePeak(result, expected));
+    }
+}
+
+// ---- Segment fits and gain advice ---------------------------------------------------
+
+TEST(SegmentLinearFit, MatchesTheReference) {
+    for (int index = 0; index < cases(3000); ++index) {
+        const std::uint32_t seed = caseSeed(10, index);
+        std::mt19937 random(seed);
+        const SampleVector samples = randomSamples(random, static_cast<std::size_t>(uniformInt(random, 0, 200)));
+        const std::int32_t length = uniformInt(random, 0, std::min(12, static_cast<int>(samples.size())));
+        std::vector<std::int32_t> starts(static_cast<std::size_t>(uniformInt(random, 0, 6)));
+        for (std::int32_t& s : starts) s = uniformInt(random, 0, static_cast<int>(samples.size()) - length);
+        SCOPED_TRACE(caseName(seed, std::to_string(starts.size()) + " segments of " + std::to_string(length)));
+
+        float expectedSlope = 0.0f, expectedIntercept = 0.0f;
+        bool referenceRefused = false;
+        try {
+            referenceSegmentLinearFit(samples, starts, length, expectedSlope, expectedIntercept);
+        } catch (const std::runtime_error&) {
+            referenceRefused = true;
+        }
+        float slope = 0.0f, intercept = 0.0f;
+        if (referenceRefused) {
+            EXPECT_THROW(segmentLinearFit(samples.data(), samples.size(), starts, length, slope, intercept),
+                         std::runtime_error);
+        } else {
+            segmentLinearFit(samples.data(), samples.size(), starts, length, slope, intercept);
+            ASSERT_TRUE(sameBits(slope, expectedSlope));
+            ASSERT_TRUE(sameBits(intercept, expectedIntercept));
+        }
+    }
+}
+
+TEST(GainAdvice, MatchesTheReference) {
+    for (int index = 0; index < cases(3000); ++index) {
+        const std::uint32_t seed = caseSeed(11, index);
+        std::mt19937 random(seed);
+        SampleVector scan = randomSamples(random, static_cast<std::size_t>(kScanSampleCount));
+        if (chance(random, 0.3)) std::fill(scan.begin(), scan.end(), static_cast<float>(uniform(random, 0.0, 4000.0)));
+        const std::int32_t gain = chance(random, 0.9) ? uniformInt(random, 1, 255) : uniformInt(random, -300, 1000);
+        const std::int32_t threshold = uniformInt(random, -100, 70000);
+        const std::int32_t target = chance(random, 0.9) ? uniformInt(random, 0, 60000) : uniformInt(random, -5, 5);
+        SCOPED_TRACE(caseName(seed, "gain " + std::to_string(gain)));
+
+        PreProcessResult f{}, fExpected{}, t{}, tExpected{};
+        ASSERT_EQ(fScanPreProcess(scan, gain, threshold, target, &f),
+                  referenceFScanPreProcess(scan, gain, threshold, target, &fExpected));
+        ASSERT_EQ(tScanPreProcess(scan, gain, threshold, target, &t),
+                  referenceTScanPreProcess(scan, gain, threshold, target, &tExpected));
+        ASSERT_EQ(f.scanAgain, fExpected.scanAgain);
+        ASSERT_EQ(f.suggestScanGain, fExpected.suggestScanGain);
+        ASSERT_EQ(t.scanAgain, tExpected.scanAgain);
+        ASSERT_EQ(t.suggestScanGain, tExpected.suggestScanGain);
+        ASSERT_EQ(scanMaximum(scan), referenceScanMaximum(scan));
+    }
+}
+
+// ---- The reference itself -----------------------------------------------------------
+
+// The documented worked values, so that a slip in the transcription is not
+// mistaken for agreement.
+TEST(Reference, ReproducesTheWorkedValues) {
+    EXPECT_TRUE(sameBits(referenceUpSampling({0, 10, 20}, 3, 5), {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 0, 0, 0, 0}));
+    EXPECT_TRUE(sameBits(referenceUpSampling({100, 101}, 2, 5),
+                         {100, 0x1.90ccccp+6f, 0x1.919998p+6f, 0x1.926664p+6f, 0x1.93333p+6f, 101, 0, 0, 0, 0}));
+    EXPECT_TRUE(sameBits(referenceUpSampling({7, 8}, 1, 4), {0, 0, 0, 0}));
+    EXPECT_TRUE(sameBits(referenceSubSampling({1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f, 10.5f}, 3),
+                         {2, 5, 5}));
+    EXPECT_TRUE(sameBits(referenceSubSampling({-1.5f, -2.5f, -3.5f, -4.5f, -5.5f, -6.5f, -7.5f, -8.5f, -9.5f}, 3),
+                         {-2, -5, -5}));
+    SampleVector scanRamp(1200);
+    for (std::size_t i = 0; i < scanRamp.size(); ++i) scanRamp[i] = static_cast<float>(i);
+    const SampleVector display = referenceSubSampling(referenceUpSampling(scanRamp, 1200, 5), 24);
+    ASSERT_EQ(display.size(), 250u);
+    EXPECT_TRUE(sameBits(SampleVector(display.begin(), display.begin() + 6), {1, 6, 11, 16, 21, 25}));
+    EXPECT_TRUE(sameBits(SampleVector(display.end() - 5, display.end()), {1177, 1182, 1187, 1192, 1192}));
+
+    EXPECT_TRUE(sameBits(referenceDifferentiate({0, 1, 4, 9, 16}, 3), {2, 2, 4, 6, 6}));
+    EXPECT_TRUE(sameBits(referenceDifferentiate({0, 0, 10, 0, 0, 0, 0}, 5), {0, 0, 0, -1, -2, -2, -2}));
+    EXPECT_TRUE(sameBits(referenceDifferentiate({1, 2, 3}, 5), {0, 0, 0}));
+    EXPECT_TRUE(scantest::throwsMessage([] { referenceDifferentiate({1, 2}, -4); }, "windows_size <= 0"));
+    EXPECT_TRUE(scantest::throwsMessage([] { referenceDifferentiate({1, 2}, 4); }, "windows_size is not odd"));
+    EXPECT_TRUE(
+        scantest::throwsMessage([] { referenceDifferentiate({1, 2}, 1); }, "sumXX - n * xMean * xMean == 0"));
+
+    SampleVector hundreds(250, 100.0f);
+    for (std::size_t i = 1; i <= 15; ++i) hundreds[10 * i] = 900.0f;
+    EXPECT_TRUE(sameBits(referenceComputeBaseline(hundreds), (234.0f * 100.0f + 15.0f * 900.0f) / 249.0f));
+    EXPECT_TRUE(sameBits(referencePeakArea({10, 12, 14, 12, 10}, 0, 4), 8.0f));
+    EXPECT_TRUE(sameBits(referenceSmooth({1, 2, 3, 4, 5, 6, 7}, 3), {2, 2, 3, 4, 5, 6, 6}));
+    EXPECT_TRUE(sameBits(referenceSmooth({1e8f, 1, -1e8f}, 3), {0, 0, 0}));
+    float slope = 0, intercept = 0;
+    referenceSegmentLinearFit({0, 1, 5, 3}, {0, 1}, 2, slope, intercept);
+    EXPECT_TRUE(sameBits(slope, 2.5f));
+    EXPECT_TRUE(sameBits(intercept, -0.75f));
+    referenceLinearRegression({0, 1, 2, 10, 11, 12}, {1, 3, 5, 21, 23, 25}, slope, intercept);
+    EXPECT_TRUE(sameBits(slope, 2.0f));
+    EXPECT_TRUE(sameBits(intercept, 1.0f));
+}
+
+}  // namespace
+}  // namespace scanalgo
