@@ -12,10 +12,11 @@ namespace scanalgo {
 
 // ---- Resampling -------------------------------------------------------------
 
-// Linear interpolation: count × factor samples; sample i lands at factor·i,
-// the factor − 1 values after it step toward sample i + 1 by repeated addition,
-// and the last factor − 1 samples stay 0. Needs factor >= 1,
-// 0 <= count <= input.size() and count × factor within the int range.
+// Linear interpolation: count × factor samples. For each pair of neighbours,
+// sample i lands at factor·i and the factor − 1 values after it step toward
+// sample i + 1 by repeated addition; the last factor − 1 samples stay 0 (so a
+// count of 1 gives only zeros). Needs factor >= 1, 0 <= count <= input.size()
+// and count × factor within the int range.
 SampleVector upSampling(const SampleVector& input, std::int32_t count, std::int32_t factor);
 
 // Block means of `factor` samples with a truncating 32-bit integer running sum;
@@ -51,7 +52,9 @@ bool isNearlyEqual(float a, float b, float tolerance);
 float computeBaseline(const SampleVector& curve);
 
 // Searches the window [start, end) of `curve` for one peak, using the baseline
-// and second derivative of `context`. Always clears `result` first.
+// and second derivative of `context`; `result` is cleared first, so a window
+// without a peak leaves it cleared. A window whose reads would leave the curve
+// is refused before `result` is touched.
 void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::int32_t start,
                 std::int32_t end, PeakResult& result);
 

@@ -1,0 +1,111 @@
+// The whole analysis on any 1200 samples, and the refusal of any other count:
+// the documented invariants, and the plain transcription in tests/reference.
+// Input: uint8 flags (bit 0: use a wrong count, taken from the next uint16),
+// then one block of samples (fuzz_support.hpp).
+#include <algorithm>
+#include <cmath>
+
+#include "fuzz_support.hpp"
+#include "reference_analysis.hpp"
+
+using namespace scanalgo;
+
+namespace {
+
+struct Window {
+    std::int32_t start;
+    std::int32_t end;
+    PeakResult AlgoResult::*peak;
+};
+
+constexpr Window kWindows[] = {
+    {20, 60, &AlgoResult::pin040},   {60, 100, &AlgoResult::pin080},  {100, 140, &AlgoResult::pin120},
+    {140, 180, &AlgoResult::pin160}, {180, 220, &AlgoResult::pin200},
+};
+
+// The transcription's baseline takes one pass per limit of 50: only curves
+// below this let it finish in milliseconds.
+constexpr float kReferenceCurveLimit = 1.0e5f;
+
+bool samePeak(const PeakResult& a, const PeakResult& b) {
+    return a.findPeak == b.findPeak && scanfuzz::sameBits(a.area, b.area) && a.peakPos == b.peakPos &&
+           a.peakStartPos == b.peakStartPos && a.peakEndPos == b.peakEndPos;
+}
+
+bool sameContext(const AnalysisContext& a, const AnalysisContext& b) {
+    return scanfuzz::sameBits(a.subsampled, b.subsampled) && scanfuzz::sameBits(a.curve, b.curve) &&
+           scanfuzz::sameBits(a.firstDerivative, b.firstDerivative) &&
+           scanfuzz::sameBits(a.secondDerivative, b.secondDerivative) && scanfuzz::sameBits(a.baseline, b.baseline);
+}
+
+void checkPeak(const PeakResult& peak, const Window& window, const AnalysisContext& context) {
+    if (!peak.findPeak) {
+        FUZZ_CHECK(samePeak(peak, PeakResult{}));
+        return;
+    }
+    const std::int32_t centre = window.start + (window.end - window.start) / 2;
+    FUZZ_CHECK(window.start <= peak.peakPos && peak.peakPos < window.end);
+    FUZZ_CHECK(std::abs(peak.peakPos - centre) <= 15);
+    FUZZ_CHECK(0 <= peak.peakStartPos && peak.peakStartPos < peak.peakPos && peak.peakPos < peak.peakEndPos &&
+               peak.peakEndPos < kDisplayPointCount);
+    FUZZ_CHECK(std::isfinite(peak.area) && peak.area >= 0.0f);
+    FUZZ_CHECK(context.curve[static_cast<std::size_t>(peak.peakPos)] >= context.baseline);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    scanfuzz::Input in(data, size);
+    const std::uint8_t flags = in.take<std::uint8_t>();
+    std::size_t count = static_cast<std::size_t>(kScanSampleCount);
+    if (flags & 1u) {
+        count = in.take<std::uint16_t>() % 2401u;
+        if (count == static_cast<std::size_t>(kScanSampleCount)) ++count;
+    }
+    const SampleVector scan = scanfuzz::readSamples(in, count);
+
+    AnalysisContext before;
+    getAnalysisContext(before);
+    AlgoResult first;
+    first.input = {1.0f};  // a wrong count must leave even this as it is
+    const std::int32_t code = processScan(scan, &first);
+    AnalysisContext published;
+    getAnalysisContext(published);
+
+    if (count != static_cast<std::size_t>(kScanSampleCount)) {
+        FUZZ_CHECK(code == kWrongSampleCount);
+        FUZZ_CHECK(first.input.size() == 1 && first.input[0] == 1.0f && first.displayData.empty());
+        FUZZ_CHECK(sameContext(before, published));
+        return 0;
+    }
+
+    FUZZ_CHECK(code == kDone);
+    FUZZ_CHECK(scanfuzz::sameBits(first.input, scan));
+    FUZZ_CHECK(first.displayData.size() == static_cast<std::size_t>(kDisplayPointCount));
+    for (float value : first.displayData) FUZZ_CHECK(std::isfinite(value) && value == std::trunc(value));
+    // The published context is this analysis's own (nothing else runs here).
+    FUZZ_CHECK(scanfuzz::sameBits(published.curve, first.displayData));
+    FUZZ_CHECK(scanfuzz::sameBits(published.subsampled, first.displayData));
+    FUZZ_CHECK(published.firstDerivative.size() == first.displayData.size());
+    FUZZ_CHECK(published.secondDerivative.size() == first.displayData.size());
+    FUZZ_CHECK(std::isfinite(published.baseline));
+    for (const Window& window : kWindows) checkPeak(first.*window.peak, window, published);
+
+    AlgoResult second;
+    FUZZ_CHECK(processScan(SampleVector(scan), &second) == kDone);
+    FUZZ_CHECK(scanfuzz::sameBits(second.input, first.input));
+    FUZZ_CHECK(scanfuzz::sameBits(second.displayData, first.displayData));
+    for (const Window& window : kWindows) FUZZ_CHECK(samePeak(second.*window.peak, first.*window.peak));
+    AnalysisContext again;
+    FUZZ_CHECK(sameContext(getAnalysisContext(again), published));
+
+    if (*std::max_element(first.displayData.begin(), first.displayData.end()) < kReferenceCurveLimit) {
+        AlgoResult plain;
+        AnalysisContext plainContext;
+        FUZZ_CHECK(scanreference::referenceProcessScan(scan, &plain, plainContext) == kDone);
+        FUZZ_CHECK(scanfuzz::sameBits(plain.displayData, first.displayData));
+        for (const Window& window : kWindows) FUZZ_CHECK(samePeak(plain.*window.peak, first.*window.peak));
+        FUZZ_CHECK(sameContext(plainContext, published));
+    }
+    return 0;
+}
