@@ -12,24 +12,14 @@
 #include "curve_operations.hpp"
 #include "float_bits.hpp"
 #include "window_scheme.hpp"
+#include "test_values.hpp"
 
 namespace scanalgo {
 namespace {
 
-using scantest::sameBits;
-using scantest::throwsMessage;
+using namespace scantest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
-const std::string kNoSpread = "sumXX - n * xMean * xMean == 0";
 
-SampleVector ramp(std::size_t count) {
-    SampleVector values(count);
-    std::iota(values.begin(), values.end(), 0.0f);
-    return values;
-}
 
 // ---- The shared window scheme ----------------------------------------------
 

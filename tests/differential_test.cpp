@@ -16,17 +16,15 @@
 #include "curve_operations.hpp"
 #include "float_bits.hpp"
 #include "reference_analysis.hpp"
+#include "test_values.hpp"
 
 namespace scanalgo {
 namespace {
 
-using namespace scanreference;
-using scantest::sameBits;
-using scantest::sameContext;
-using scantest::samePeak;
-using scantest::sameResult;
+using namespace scantest;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using namespace scanreference;
+
 constexpr float kMax = std::numeric_limits<float>::max();
 constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
 

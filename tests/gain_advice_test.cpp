@@ -4,14 +4,13 @@
 #include <limits>
 
 #include "scan_analysis.hpp"
+#include "test_values.hpp"
 
 namespace scanalgo {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+using namespace scantest;
+
 
 struct CurveRow {
     std::int32_t code;

@@ -11,17 +11,14 @@
 #include "baseline_limit.hpp"
 #include "curve_operations.hpp"
 #include "float_bits.hpp"
+#include "test_values.hpp"
 
 namespace scanalgo {
 namespace {
 
-using scantest::isCleared;
-using scantest::sameBits;
+using namespace scantest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+
 constexpr float kStall = 1073741824.0f;  // 2^30: 50 is below half its ulp
 
 // ---- computeBaseline ---------------------------------------------------------

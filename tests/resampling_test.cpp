@@ -10,21 +10,14 @@
 
 #include "curve_operations.hpp"
 #include "float_bits.hpp"
+#include "test_values.hpp"
 
 namespace scanalgo {
 namespace {
 
-using scantest::sameBits;
+using namespace scantest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 
-SampleVector ramp(std::size_t count) {
-    SampleVector values(count);
-    std::iota(values.begin(), values.end(), 0.0f);
-    return values;
-}
 
 struct UpRow {
     const char* name;
