@@ -1,4 +1,5 @@
 // Sliding least-squares slopes, line fits and the precondition check.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,13 @@
 
 namespace scanalgo {
 namespace {
+
+// Fits run once per window: the message is only made when the check fails.
+void checkSpread(double spread) {
+    if (isNearlyEqual(static_cast<float>(spread), 0.0f, 0.0001f)) {
+        throw std::runtime_error("sumXX - n * xMean * xMean == 0");
+    }
+}
 
 // The least-squares steps shared by every fit: 64-bit sums of 32-bit products,
 // then the spread test, slope and intercept, each narrowed as it is stored.
@@ -26,7 +34,7 @@ void fitLine(std::size_t n, XAt xAt, YAt yAt, float& slope, float& intercept) {
     const double xMean = sumX / count;
     const double yMean = sumY / count;
     const double spread = sumXX - (count * xMean) * xMean;
-    checkCondition(!isNearlyEqual(static_cast<float>(spread), 0.0f, 0.0001f), "sumXX - n * xMean * xMean == 0");
+    checkSpread(spread);
     slope = static_cast<float>((sumXY - (count * xMean) * yMean) / spread);
     intercept = static_cast<float>(yMean - static_cast<double>(slope) * xMean);
 }
@@ -38,18 +46,105 @@ void fitPositions(const float* values, std::size_t count, float& slope, float& i
         slope, intercept);
 }
 
+// fitLine's terms for x = 0, 1, …, n − 1 that do not depend on y: the same for
+// every window of a sliding fit, so they are worked out once, as fitLine does.
+struct PositionTerms {
+    static constexpr std::size_t kChunk = 64;
+    static constexpr std::size_t kAnalysisWindow = 5;  // the analysis differentiates over 5 values
+
+    double count;
+    double countXMean;  // (count * xMean), as fitLine groups it
+    double spread;
+
+    explicit PositionTerms(std::size_t n) {
+        double sumX = 0.0, sumXX = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const float x = static_cast<float>(k);
+            sumX += static_cast<double>(x);
+            sumXX += static_cast<double>(x * x);
+        }
+        count = static_cast<double>(n);
+        const double xMean = sumX / count;
+        countXMean = count * xMean;
+        spread = sumXX - countXMean * xMean;
+        checkSpread(spread);
+    }
+
+    // fitLine's slope through values[0..n-1]: its y sums in index order, its steps.
+    float slope(const float* values, std::size_t n) const {
+        double sumY = 0.0, sumXY = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const float y = values[k];
+            sumY += static_cast<double>(y);
+            sumXY += static_cast<double>(static_cast<float>(k) * y);
+        }
+        return slopeFromSums(sumY, sumXY);
+    }
+
+    // The slopes of `windowCount` windows of n values, window w starting at
+    // values[w], a chunk of windows at a time so that many windows' sums (each
+    // still in index order) and divisions are under way at once. The compiler
+    // may then swap the operands of an addition, which picks a different NaN
+    // when two meet; NaNs made by the arithmetic itself are all alike, so only
+    // a chunk that reads a NaN is fitted window by window.
+    void slopes(const float* values, std::size_t n, std::size_t windowCount, float* out) const {
+        for (std::size_t first = 0; first < windowCount; first += kChunk) {
+            const std::size_t m = std::min(kChunk, windowCount - first);
+            const float* chunk = values + first;
+            if (std::any_of(chunk, chunk + m + n - 1, [](float value) { return std::isnan(value); })) {
+                for (std::size_t w = 0; w < m; ++w) out[first + w] = slope(chunk + w, n);
+            } else if (n == kAnalysisWindow) {
+                chunkSlopes<kAnalysisWindow>(chunk, n, m, out + first);
+            } else {
+                chunkSlopes<0>(chunk, n, m, out + first);
+            }
+        }
+    }
+
+    // The slopes of m windows of a chunk without NaN. FixedN is n when known
+    // at compile time, else 0.
+    template <std::size_t FixedN>
+    void chunkSlopes(const float* values, std::size_t runtimeN, std::size_t m, float* out) const {
+        if constexpr (FixedN != 0) {
+            // Each window's sums unroll and stay in registers.
+            for (std::size_t w = 0; w < m; ++w) out[w] = slope(values + w, FixedN);
+        } else {
+            // Value by value across the chunk, the sums kept in arrays.
+            double sumY[kChunk];
+            double sumXY[kChunk];
+            for (std::size_t w = 0; w < m; ++w) sumY[w] = sumXY[w] = 0.0;
+            for (std::size_t k = 0; k < runtimeN; ++k) {
+                const float x = static_cast<float>(k);
+                for (std::size_t w = 0; w < m; ++w) {
+                    const float y = values[w + k];
+                    sumY[w] += static_cast<double>(y);
+                    sumXY[w] += static_cast<double>(x * y);
+                }
+            }
+            for (std::size_t w = 0; w < m; ++w) out[w] = slopeFromSums(sumY[w], sumXY[w]);
+        }
+    }
+
+    float slopeFromSums(double sumY, double sumXY) const {
+        const double yMean = sumY / count;
+        return static_cast<float>((sumXY - countXMean * yMean) / spread);
+    }
+};
+
 }  // namespace
 
+// These run on every differentiation: the messages are made only on failure.
 std::size_t checkedHalfWindow(std::int32_t windows_size) {
-    checkCondition(windows_size > 0, "windows_size <= 0");
-    checkCondition(windows_size % 2 == 1, "windows_size is not odd");
+    if (windows_size <= 0) throw std::runtime_error("windows_size <= 0");
+    if (windows_size % 2 != 1) throw std::runtime_error("windows_size is not odd");
     return static_cast<std::size_t>(windows_size - 1) / 2;
 }
 
 void checkCurveFitsWindow(std::size_t length, std::size_t half, const char* operation) {
-    checkCondition(length > half || (length == 0 && half == 0),
-                   std::string(operation) + ": curve of " + std::to_string(length) +
-                       " values is too short for a window of " + std::to_string(2 * half + 1));
+    if (!(length > half || (length == 0 && half == 0))) {
+        throw std::runtime_error(std::string(operation) + ": curve of " + std::to_string(length) +
+                                 " values is too short for a window of " + std::to_string(2 * half + 1));
+    }
 }
 
 void copyEnds(SampleVector& values, std::size_t half) {
@@ -91,11 +186,12 @@ SampleVector differentiate(const SampleVector& curve, std::int32_t windows_size)
     const std::size_t half = checkedHalfWindow(windows_size);
     checkCurveFitsWindow(curve.size(), half, "differentiate");
     const std::size_t window = 2 * half + 1;
-    SampleVector differentiateRaw(curve.size(), 0.0f);
-    // Each window is fitted afresh, straight from the curve: no copy, no carried sums.
-    for (std::size_t i = half; i + half < curve.size(); ++i) {
-        float intercept = 0.0f;
-        fitPositions(curve.data() + (i - half), window, differentiateRaw[i], intercept);
+    SampleVector differentiateRaw(curve.size());
+    if (curve.size() >= window) {
+        // Each window is fitted afresh, straight from the curve: no copy, no
+        // carried sums; only the y terms differ from one window to the next.
+        const PositionTerms positions(window);
+        positions.slopes(curve.data(), window, curve.size() - 2 * half, differentiateRaw.data() + half);
     }
     copyEnds(differentiateRaw, half);
     return differentiateRaw;

@@ -1,53 +1,197 @@
 // Resampling: linear up-sampling and truncating block means.
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
+
+// SSE2 is part of every x86-64 target; other targets take the scalar loops.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SCAN_SSE2 1
+#else
+#define SCAN_SSE2 0
+#endif
 
 #include "numeric_conversion.hpp"
 #include "scan_analysis.hpp"
 
 namespace scanalgo {
+namespace {
+
+constexpr std::size_t kAnalysisUpFactor = 5;
+
+// Segment i runs from sample i to sample i + 1: sample i, then each value the
+// previous one plus the step, so the roundings carry on.
+void fillSegment(float start, float step, std::size_t stride, float* segment) {
+    segment[0] = start;
+    float value = start;
+    for (std::size_t j = 1; j < stride; ++j) {
+        value = value + step;
+        segment[j] = value;
+    }
+}
+
+#if SCAN_SSE2
+// Four segments of 5 at once: vector j holds value j of each segment, each
+// lane stepping as fillSegment does. Values 0–3 are transposed into one store
+// per segment; value 4 is stored on its own.
+void fillFourSegmentsOf5(const float* start, const float* step, float* out) {
+    const __m128 steps = _mm_loadu_ps(step);
+    __m128 v0 = _mm_loadu_ps(start);
+    __m128 v1 = _mm_add_ps(v0, steps);
+    __m128 v2 = _mm_add_ps(v1, steps);
+    __m128 v3 = _mm_add_ps(v2, steps);
+    const __m128 v4 = _mm_add_ps(v3, steps);
+    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+    _mm_storeu_ps(out, v0);
+    _mm_storeu_ps(out + 5, v1);
+    _mm_storeu_ps(out + 10, v2);
+    _mm_storeu_ps(out + 15, v3);
+    float last[4];
+    _mm_storeu_ps(last, v4);
+    for (std::size_t l = 0; l < 4; ++l) out[5 * l + 4] = last[l];
+}
+#endif
+
+// The segments of the up-sampled curve, a chunk at a time: first all their
+// steps (independent divisions), then their values. FixedStride is the stride
+// when known at compile time, else 0.
+template <std::size_t FixedStride>
+void fillSegments(const float* input, std::size_t samples, std::size_t runtimeStride, float* out) {
+    const std::size_t stride = FixedStride != 0 ? FixedStride : runtimeStride;
+    const float factor = static_cast<float>(stride);
+    constexpr std::size_t kChunk = 64;
+    float steps[kChunk];
+    for (std::size_t first = 0; first + 1 < samples; first += kChunk) {
+        const std::size_t segments = std::min(kChunk, samples - 1 - first);
+        const float* from = input + first;
+        float* chunk = out + first * stride;
+        for (std::size_t i = 0; i < segments; ++i) steps[i] = (from[i + 1] - from[i]) / factor;
+        std::size_t i = 0;
+#if SCAN_SSE2
+        // Vector additions may take their operands either way round, which
+        // picks a different NaN when two meet; NaNs made by the arithmetic are
+        // all alike, so only a chunk that reads a NaN stays on fillSegment.
+        if constexpr (FixedStride == 5) {
+            if (std::none_of(from, from + segments + 1, [](float value) { return std::isnan(value); })) {
+                for (; i + 4 <= segments; i += 4) fillFourSegmentsOf5(from + i, steps + i, chunk + i * 5);
+            }
+        }
+#endif
+        for (; i < segments; ++i) fillSegment(from[i], steps[i], stride, chunk + i * stride);
+    }
+}
+
+// Every partial sum of a block is truncated to a whole number, so a block's sum
+// is one long chain of dependent steps. Several blocks' chains are kept in
+// flight at once; each still adds its own samples in index order.
+
+// The sums of `Blocks` consecutive blocks of blockSize samples from `first`.
+template <std::size_t Blocks>
+void truncatedSums(const float* first, std::size_t blockSize, std::int32_t* sums) {
+    std::int32_t partial[Blocks] = {};
+    for (std::size_t k = 0; k < blockSize; ++k) {
+        for (std::size_t b = 0; b < Blocks; ++b) {
+            partial[b] = truncateToInt(static_cast<float>(partial[b]) + first[b * blockSize + k]);
+        }
+    }
+    for (std::size_t b = 0; b < Blocks; ++b) sums[b] = partial[b];
+}
+
+#if SCAN_SSE2
+// The same steps on SSE2, one block per lane: int to float, the single-precision
+// addition, then truncation. cvtdq2ps rounds like the scalar conversion.
+// cvttps2dq answers 0x80000000 for NaN and for everything out of range, which
+// is already truncateToInt's value below the range; the high side is flipped to
+// 0x7fffffff and NaN (the sum is NaN just when the sample is) cleared to 0.
+constexpr std::size_t kVectors = 4;
+constexpr std::size_t kGroupBlocks = 4 * kVectors;
+
+__m128i truncatedStep(__m128i partial, __m128 samples) {
+    const __m128 sum = _mm_add_ps(_mm_cvtepi32_ps(partial), samples);
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(sum, _mm_set1_ps(2147483648.0f)));  // false for NaN
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(samples, samples));
+    return _mm_andnot_si128(nan, _mm_xor_si128(_mm_cvttps_epi32(sum), high));
+}
+
+// The sums of kGroupBlocks consecutive blocks, kVectors chains in flight.
+void groupSums(const float* first, std::size_t blockSize, std::int32_t* sums) {
+    __m128i partial[kVectors];
+    for (__m128i& lanes : partial) lanes = _mm_setzero_si128();
+    for (std::size_t k = 0; k < blockSize; ++k) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            // Sample k of the vector's four blocks.
+            const float* lane = first + 4 * v * blockSize + k;
+            partial[v] = truncatedStep(
+                partial[v], _mm_setr_ps(lane[0], lane[blockSize], lane[2 * blockSize], lane[3 * blockSize]));
+        }
+    }
+    for (std::size_t v = 0; v < kVectors; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * v), partial[v]);
+}
+#else
+constexpr std::size_t kGroupBlocks = 4;
+
+void groupSums(const float* first, std::size_t blockSize, std::int32_t* sums) {
+    truncatedSums<kGroupBlocks>(first, blockSize, sums);
+}
+#endif
+
+}  // namespace
 
 SampleVector upSampling(const SampleVector& input, std::int32_t count, std::int32_t factor) {
-    checkCondition(factor >= 1, "upSampling: factor must be at least 1, got " + std::to_string(factor));
-    checkCondition(count >= 0 && static_cast<std::size_t>(count) <= input.size(),
-                   "upSampling: count " + std::to_string(count) + " outside 0.." + std::to_string(input.size()));
-    checkCondition(count <= std::numeric_limits<std::int32_t>::max() / factor,
-                   "upSampling: count x factor exceeds the int range");
+    // The messages are made only on failure: every analysis passes here.
+    if (factor < 1) checkCondition(false, "upSampling: factor must be at least 1, got " + std::to_string(factor));
+    if (count < 0 || static_cast<std::size_t>(count) > input.size()) {
+        checkCondition(false, "upSampling: count " + std::to_string(count) + " outside 0.." +
+                                  std::to_string(input.size()));
+    }
+    if (count > std::numeric_limits<std::int32_t>::max() / factor) {
+        checkCondition(false, "upSampling: count x factor exceeds the int range");
+    }
 
-    SampleVector upSamplingRaw(static_cast<std::size_t>(count * factor), 0.0f);
-    const auto fillSegment = [&](std::size_t i) {
-        const std::size_t base = static_cast<std::size_t>(factor) * i;
-        upSamplingRaw[base] = input[i];
-        upSamplingRaw[base + static_cast<std::size_t>(factor)] = input[i + 1];
-        const float step = (input[i + 1] - input[i]) / static_cast<float>(factor);
-        // Each value is the previous one plus the step, so the roundings carry on.
-        float value = input[i];
-        for (std::size_t j = 1; j < static_cast<std::size_t>(factor); ++j) {
-            value = value + step;
-            upSamplingRaw[base + j] = value;
-        }
-    };
-    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(count); ++i) fillSegment(i);
+    const std::size_t samples = static_cast<std::size_t>(count);
+    const std::size_t stride = static_cast<std::size_t>(factor);
+    SampleVector upSamplingRaw(samples * stride);  // all 0
+    // The analysis up-samples by 5: with the stride known, each segment unrolls.
+    if (stride == kAnalysisUpFactor) {
+        fillSegments<kAnalysisUpFactor>(input.data(), samples, stride, upSamplingRaw.data());
+    } else {
+        fillSegments<0>(input.data(), samples, stride, upSamplingRaw.data());
+    }
+    // The last segment ends on the last sample; the factor − 1 after it stay 0.
+    if (samples >= 2) upSamplingRaw[(samples - 1) * stride] = input[samples - 1];
     return upSamplingRaw;
 }
 
 SampleVector subSampling(const SampleVector& input, std::int32_t factor) {
-    checkCondition(factor >= 1, "subSampling: factor must be at least 1, got " + std::to_string(factor));
-    checkCondition(input.size() / 2 >= static_cast<std::size_t>(factor),
-                   "subSampling: input of " + std::to_string(input.size()) +
-                       " values is shorter than twice the factor " + std::to_string(factor));
+    if (factor < 1) checkCondition(false, "subSampling: factor must be at least 1, got " + std::to_string(factor));
+    if (input.size() / 2 < static_cast<std::size_t>(factor)) {
+        checkCondition(false, "subSampling: input of " + std::to_string(input.size()) +
+                                  " values is shorter than twice the factor " + std::to_string(factor));
+    }
 
     const std::size_t blockSize = static_cast<std::size_t>(factor);
     const std::size_t pointCount = input.size() / blockSize;
-    SampleVector subSampledRaw(pointCount, 0.0f);
+    SampleVector subSampledRaw(pointCount);
     // A block's mean is written when the next block starts, so the last full
     // block is never written; the final point repeats the one before it.
-    for (std::size_t block = 0; block + 1 < pointCount; ++block) {
-        std::int32_t sum = 0;  // every partial sum is truncated to a whole number
-        for (std::size_t k = block * blockSize; k < (block + 1) * blockSize; ++k) {
-            sum = truncateToInt(static_cast<float>(sum) + input[k]);
+    const std::size_t meanCount = pointCount - 1;
+    std::int32_t sums[kGroupBlocks];
+    if (meanCount < kGroupBlocks) {
+        for (std::size_t block = 0; block < meanCount; ++block) {
+            truncatedSums<1>(input.data() + block * blockSize, blockSize, sums);
+            subSampledRaw[block] = static_cast<float>(sums[0] / factor);
         }
-        subSampledRaw[block] = static_cast<float>(sum / factor);
+    } else {
+        // The last group overlaps the one before instead of leaving a tail:
+        // a block summed twice gets the same mean twice.
+        for (std::size_t next = 0; next < meanCount; next += kGroupBlocks) {
+            const std::size_t group = std::min(next, meanCount - kGroupBlocks);
+            groupSums(input.data() + group * blockSize, blockSize, sums);
+            for (std::size_t b = 0; b < kGroupBlocks; ++b) {
+                subSampledRaw[group + b] = static_cast<float>(sums[b] / factor);
+            }
+        }
     }
     subSampledRaw[pointCount - 1] = subSampledRaw[pointCount - 2];
     return subSampledRaw;

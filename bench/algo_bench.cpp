@@ -1,0 +1,163 @@
+// Google Benchmark of the analysis steps, each beside its plain reference
+// transcription, on assay-like scans at a 1,000- and a 60,000-count baseline.
+// bench/run.sh runs it with repetitions and reports medians and ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "assay_scan.hpp"
+#include "curve_operations.hpp"
+#include "reference_analysis.hpp"
+#include "scan_analysis.hpp"
+
+namespace {
+
+using scanalgo::SampleVector;
+
+// The intermediate curves of one scan, made once per benchmark.
+struct Curves {
+    SampleVector raw;
+    SampleVector upsampled;
+    SampleVector display;
+    SampleVector firstDerivative;
+};
+
+Curves curvesAt(const benchmark::State& state) {
+    Curves curves;
+    curves.raw = scanbench::assayScan(static_cast<double>(state.range(0)));
+    curves.upsampled = scanalgo::upSampling(curves.raw, scanalgo::kScanSampleCount, 5);
+    curves.display = scanalgo::subSampling(curves.upsampled, 24);
+    curves.firstDerivative = scanalgo::differentiate(curves.display, 5);
+    return curves;
+}
+
+// ---- Whole analyses -------------------------------------------------------
+
+void ProcessScan(benchmark::State& state) {
+    const Curves curves = curvesAt(state);
+    for (auto _ : state) {
+        scanalgo::AlgoResult result;
+        benchmark::DoNotOptimize(scanalgo::processScan(curves.raw, &result));
+        benchmark::DoNotOptimize(result.pin120.area);
+    }
+}
+
+void ReferenceProcessScan(benchmark::State& state) {
+    const Curves curves = curvesAt(state);
+    for (auto _ : state) {
+        scanalgo::AlgoResult result;
+        benchmark::DoNotOptimize(scanreference::referenceProcessScan(curves.raw, &result));
+        benchmark::DoNotOptimize(result.pin120.area);
+    }
+}
+
+void FScanPreProcess(benchmark::State& state) {
+    const Curves curves = curvesAt(state);
+    for (auto _ : state) {
+        scanalgo::PreProcessResult result;
+        benchmark::DoNotOptimize(scanalgo::fScanPreProcess(curves.raw, 100, 1500, 3000, &result));
+        benchmark::DoNotOptimize(result.suggestScanGain);
+    }
+}
+
+void ReferenceFScanPreProcess(benchmark::State& state) {
+    const Curves curves = curvesAt(state);
+    for (auto _ : state) {
+        scanalgo::PreProcessResult result;
+        benchmark::DoNotOptimize(scanreference::referenceFScanPreProcess(curves.raw, 100, 1500, 3000, &result));
+        benchmark::DoNotOptimize(result.suggestScanGain);
+    }
+}
+
+// ---- The steps --------------------------------------------------------------
+
+template <typename Step>
+void runStep(benchmark::State& state, Step step) {
+    for (auto _ : state) {
+        auto output = step();
+        benchmark::DoNotOptimize(output);
+        benchmark::ClobberMemory();
+    }
+}
+
+void UpSampling(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanalgo::upSampling(c.raw, scanalgo::kScanSampleCount, 5); });
+}
+void ReferenceUpSampling(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanreference::referenceUpSampling(c.raw, scanalgo::kScanSampleCount, 5); });
+}
+void SubSampling(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanalgo::subSampling(c.upsampled, 24); });
+}
+void ReferenceSubSampling(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanreference::referenceSubSampling(c.upsampled, 24); });
+}
+// Both differentiations of one analysis: the display curve, then its derivative.
+void Differentiate(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] {
+        return std::make_pair(scanalgo::differentiate(c.display, 5), scanalgo::differentiate(c.firstDerivative, 5));
+    });
+}
+void ReferenceDifferentiate(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] {
+        return std::make_pair(scanreference::referenceDifferentiate(c.display, 5),
+                              scanreference::referenceDifferentiate(c.firstDerivative, 5));
+    });
+}
+void ComputeBaseline(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanalgo::computeBaseline(c.display); });
+}
+void ReferenceComputeBaseline(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanreference::referenceComputeBaseline(c.display); });
+}
+
+// ---- Threads ----------------------------------------------------------------
+
+// Independent analyses on k threads at once; items_per_second is the throughput,
+// so the speedup with k threads is its ratio to the one-thread figure.
+void ProcessScanThreads(benchmark::State& state) {
+    const SampleVector raw = scanbench::assayScan(1000.0);
+    for (auto _ : state) {
+        scanalgo::AlgoResult result;
+        benchmark::DoNotOptimize(scanalgo::processScan(raw, &result));
+        benchmark::DoNotOptimize(result.pin120.area);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void atBothBaselines(benchmark::internal::Benchmark* b) { b->ArgName("baseline")->Arg(1000)->Arg(60000); }
+
+void threadCounts(benchmark::internal::Benchmark* b) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int threads : {1, 2, 4, 8}) {
+        if (threads <= cores) b->Threads(threads);
+    }
+    b->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(ProcessScan)->Apply(atBothBaselines);
+BENCHMARK(ReferenceProcessScan)->Apply(atBothBaselines);
+BENCHMARK(FScanPreProcess)->Apply(atBothBaselines);
+BENCHMARK(ReferenceFScanPreProcess)->Apply(atBothBaselines);
+BENCHMARK(UpSampling)->Apply(atBothBaselines);
+BENCHMARK(ReferenceUpSampling)->Apply(atBothBaselines);
+BENCHMARK(SubSampling)->Apply(atBothBaselines);
+BENCHMARK(ReferenceSubSampling)->Apply(atBothBaselines);
+BENCHMARK(Differentiate)->Apply(atBothBaselines);
+BENCHMARK(ReferenceDifferentiate)->Apply(atBothBaselines);
+BENCHMARK(ComputeBaseline)->Apply(atBothBaselines);
+BENCHMARK(ReferenceComputeBaseline)->Apply(atBothBaselines);
+BENCHMARK(ProcessScanThreads)->Apply(threadCounts);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+package com.velmora.olvo.bench;
+
+import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
+import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
+
+/**
+ * The floor of the end-to-end benchmark, from a benchmark-only library: each native converts the
+ * samples and builds the same result objects as the shipped library, from fixed values, without
+ * any analysis.
+ */
+final class FloorNatives {
+    static final String LIBRARY_NAME = "scan-bench-jni-floor";
+
+    static {
+        System.loadLibrary(LIBRARY_NAME);
+    }
+
+    private FloorNatives() {}
+
+    /** What {@code algoProcess} costs around the analysis. */
+    static native AlgoProcessResult algoProcessFloor(float[] samples);
+
+    /** Only the conversion of the samples; answers null. */
+    static native Object conversionOnly(float[] samples);
+
+    /** What the gain advice costs around the advice. */
+    static native OptAlgoPreProcessResult gainAdviceFloor(
+            float[] samples, int scanGain, int signalThreshold, int targetSignal);
+}
