@@ -12,17 +12,6 @@ using namespace scanalgo;
 
 namespace {
 
-struct Window {
-    std::int32_t start;
-    std::int32_t end;
-    PeakResult AlgoResult::*peak;
-};
-
-constexpr Window kWindows[] = {
-    {20, 60, &AlgoResult::pin040},   {60, 100, &AlgoResult::pin080},  {100, 140, &AlgoResult::pin120},
-    {140, 180, &AlgoResult::pin160}, {180, 220, &AlgoResult::pin200},
-};
-
 // The transcription's baseline takes one pass per limit of 50: only curves
 // below this let it finish in milliseconds.
 constexpr float kReferenceCurveLimit = 1.0e5f;
@@ -38,7 +27,7 @@ bool sameContext(const AnalysisContext& a, const AnalysisContext& b) {
            scanfuzz::sameBits(a.secondDerivative, b.secondDerivative) && scanfuzz::sameBits(a.baseline, b.baseline);
 }
 
-void checkPeak(const PeakResult& peak, const Window& window, const AnalysisContext& context) {
+void checkPeak(const PeakResult& peak, const PeakWindow& window, const AnalysisContext& context) {
     if (!peak.findPeak) {
         FUZZ_CHECK(samePeak(peak, PeakResult{}));
         return;
@@ -89,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(published.firstDerivative.size() == first.displayData.size());
     FUZZ_CHECK(published.secondDerivative.size() == first.displayData.size());
     FUZZ_CHECK(std::isfinite(published.baseline));
-    for (const Window& window : kWindows) checkPeak(first.*window.peak, window, published);
+    for (const PeakWindow& window : kPeakWindows) checkPeak(first.*window.peak, window, published);
 
     AlgoResult second;
     FUZZ_CHECK(processScan(SampleVector(scan), &second) == kDone);
     FUZZ_CHECK(scanfuzz::sameBits(second.input, first.input));
     FUZZ_CHECK(scanfuzz::sameBits(second.displayData, first.displayData));
-    for (const Window& window : kWindows) FUZZ_CHECK(samePeak(second.*window.peak, first.*window.peak));
+    for (const PeakWindow& window : kPeakWindows) FUZZ_CHECK(samePeak(second.*window.peak, first.*window.peak));
     AnalysisContext again;
     FUZZ_CHECK(sameContext(getAnalysisContext(again), published));
 
@@ -104,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AnalysisContext plainContext;
         FUZZ_CHECK(scanreference::referenceProcessScan(scan, &plain, plainContext) == kDone);
         FUZZ_CHECK(scanfuzz::sameBits(plain.displayData, first.displayData));
-        for (const Window& window : kWindows) FUZZ_CHECK(samePeak(plain.*window.peak, first.*window.peak));
+        for (const PeakWindow& window : kPeakWindows) FUZZ_CHECK(samePeak(plain.*window.peak, first.*window.peak));
         FUZZ_CHECK(sameContext(plainContext, published));
     }
     return 0;

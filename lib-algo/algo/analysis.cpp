@@ -40,17 +40,6 @@ void publishAnalysisContext(ThreadContexts& mine) {
     // `previous` is released here, outside the lock.
 }
 
-struct Window {
-    std::int32_t start;
-    std::int32_t end;
-    PeakResult AlgoResult::*peak;
-};
-
-constexpr Window kWindows[] = {
-    {20, 60, &AlgoResult::pin040},   {60, 100, &AlgoResult::pin080},  {100, 140, &AlgoResult::pin120},
-    {140, 180, &AlgoResult::pin160}, {180, 220, &AlgoResult::pin200},
-};
-
 // The analysis steps. The scan is stored in result->input at its place among
 // them, moved there when the caller hands it over (processScan's own copy).
 template <typename Scan>
@@ -66,7 +55,7 @@ void analyse(Scan&& raw, AlgoResult* result, AnalysisContext& context) {
     context.secondDerivative = differentiate(context.firstDerivative, 5);
     context.baseline = computeBaseline(context.subsampled);
     result->displayData = context.curve;
-    for (const Window& window : kWindows) {
+    for (const PeakWindow& window : kPeakWindows) {
         searchPeak(context, context.curve, window.start, window.end, result->*window.peak);
     }
 }

@@ -24,14 +24,15 @@ SampleVector smooth(const SampleVector& curve, std::int32_t windows_size) {
 
 void segmentLinearFit(const float* samples, std::size_t sampleCount, std::vector<std::int32_t> starts,
                       std::int32_t length, float& slope, float& intercept) {
-    checkCondition(length >= 0, "segmentLinearFit: length " + std::to_string(length) + " is negative");
+    checkCondition(length >= 0, [&] { return "segmentLinearFit: length " + std::to_string(length) + " is negative"; });
     for (const std::int32_t start : starts) {
-        checkCondition(start >= 0, "segmentLinearFit: start " + std::to_string(start) + " is negative");
+        checkCondition(start >= 0, [&] { return "segmentLinearFit: start " + std::to_string(start) + " is negative"; });
         // Both are non-negative here, so the end is exact in 64 bits.
         const std::uint64_t end = static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(length);
-        checkCondition(end <= sampleCount, "segmentLinearFit: segment [" + std::to_string(start) + ", " +
-                                               std::to_string(end) + ") reaches past the " +
-                                               std::to_string(sampleCount) + " samples");
+        checkCondition(end <= sampleCount, [&] {
+            return "segmentLinearFit: segment [" + std::to_string(start) + ", " + std::to_string(end) +
+                   ") reaches past the " + std::to_string(sampleCount) + " samples";
+        });
     }
     checkCondition(samples != nullptr || length == 0 || starts.empty(), "segmentLinearFit: samples is null");
 

@@ -59,16 +59,21 @@ std::int32_t tFactorToGain(float factor) {
     return clampToGainCode((static_cast<double>(factor) * 4.7 - 2.4) * 256.0 / 100.0 + 0.5);
 }
 
+// Truncating the largest sample once equals keeping a truncated running
+// maximum and comparing each sample with it as a float: truncation never
+// decreases, and a truncated sample converts back to a float exactly (below
+// 2^23 it is small, above it every float is a whole number); the saturated
+// upper limit converts to 2^31, and every sample above that saturates too.
 std::int32_t scanMaximum(const SampleVector& scan) {
     std::size_t first = 0;
     while (first < scan.size() && std::isnan(scan[first])) ++first;
     if (first == scan.size()) return 0;
 
-    std::int32_t maximum = truncateToInt(scan[first]);
+    float largest = scan[first];
     for (std::size_t i = first + 1; i < scan.size(); ++i) {
-        if (scan[i] > static_cast<float>(maximum)) maximum = truncateToInt(scan[i]);
+        if (scan[i] > largest) largest = scan[i];
     }
-    return maximum;
+    return truncateToInt(largest);
 }
 
 std::int32_t fScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,

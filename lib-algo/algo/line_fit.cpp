@@ -10,11 +10,8 @@
 namespace scanalgo {
 namespace {
 
-// Fits run once per window: the message is only made when the check fails.
 void checkSpread(double spread) {
-    if (isNearlyEqual(static_cast<float>(spread), 0.0f, 0.0001f)) {
-        throw std::runtime_error("sumXX - n * xMean * xMean == 0");
-    }
+    checkCondition(!isNearlyEqual(static_cast<float>(spread), 0.0f, 0.0001f), "sumXX - n * xMean * xMean == 0");
 }
 
 // The least-squares steps shared by every fit: 64-bit sums of 32-bit products,
@@ -133,24 +130,27 @@ struct PositionTerms {
 
 }  // namespace
 
-// These run on every differentiation: the messages are made only on failure.
 std::size_t checkedHalfWindow(std::int32_t windows_size) {
-    if (windows_size <= 0) throw std::runtime_error("windows_size <= 0");
-    if (windows_size % 2 != 1) throw std::runtime_error("windows_size is not odd");
+    checkCondition(windows_size > 0, "windows_size <= 0");
+    checkCondition(windows_size % 2 == 1, "windows_size is not odd");
     return static_cast<std::size_t>(windows_size - 1) / 2;
 }
 
 void checkCurveFitsWindow(std::size_t length, std::size_t half, const char* operation) {
-    if (!(length > half || (length == 0 && half == 0))) {
-        throw std::runtime_error(std::string(operation) + ": curve of " + std::to_string(length) +
-                                 " values is too short for a window of " + std::to_string(2 * half + 1));
-    }
+    checkCondition(length > half || (length == 0 && half == 0), [&] {
+        return std::string(operation) + ": curve of " + std::to_string(length) +
+               " values is too short for a window of " + std::to_string(2 * half + 1);
+    });
 }
 
 void copyEnds(SampleVector& values, std::size_t half) {
     const std::size_t length = values.size();
     for (std::size_t i = 0; i < half; ++i) values[i] = values[half];
     for (std::size_t i = length - half; i < length; ++i) values[i] = values[length - half - 1];
+}
+
+void checkCondition(bool condition, const char* message) {
+    if (!condition) throw std::runtime_error(message);
 }
 
 void checkCondition(bool condition, const std::string& message) {
@@ -175,9 +175,10 @@ void linearFit(const float* values, std::int32_t count, float& slope, float& int
 SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int32_t size) {
     checkCondition(size > 0 && size % 2 == 1, "getWindow: size must be positive and odd");
     const std::int64_t first = static_cast<std::int64_t>(centre) - size / 2;
-    checkCondition(first >= 0 && first + size <= static_cast<std::int64_t>(curve.size()),
-                   "getWindow: window of " + std::to_string(size) + " around " + std::to_string(centre) +
-                       " lies outside the curve of " + std::to_string(curve.size()) + " values");
+    checkCondition(first >= 0 && first + size <= static_cast<std::int64_t>(curve.size()), [&] {
+        return "getWindow: window of " + std::to_string(size) + " around " + std::to_string(centre) +
+               " lies outside the curve of " + std::to_string(curve.size()) + " values";
+    });
     const auto begin = curve.begin() + first;
     return SampleVector(begin, begin + size);
 }

@@ -58,9 +58,10 @@ float computeBaseline(const SampleVector& curve) {
     countable.reserve(n - 1);
     std::copy_if(curve.begin() + 1, curve.end(), std::back_inserter(countable),
                  [](float value) { return !std::isnan(value); });
-    checkCondition(countable.size() >= target,
-                   "computeBaseline: only " + std::to_string(countable.size()) + " of the " + std::to_string(n) +
-                       " values can be counted, " + std::to_string(target) + " are needed");
+    checkCondition(countable.size() >= target, [&] {
+        return "computeBaseline: only " + std::to_string(countable.size()) + " of the " + std::to_string(n) +
+               " values can be counted, " + std::to_string(target) + " are needed";
+    });
     const auto targetValue = countable.begin() + static_cast<std::ptrdiff_t>(target - 1);
     std::nth_element(countable.begin(), targetValue, countable.end());
     const std::optional<float> limit = firstBaselineLimitAbove(*targetValue);
@@ -110,8 +111,10 @@ void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::
     const std::int64_t centre = start + (static_cast<std::int64_t>(end) - start) / 2;
     checkCondition(0 <= start && start < end && end <= length && centre - kReachBeforeCentre >= 0 &&
                        centre + kReachAfterCentre < length,
-                   "searchPeak: window [" + std::to_string(start) + ", " + std::to_string(end) +
-                       ") reaches outside the curve of " + std::to_string(length) + " values");
+                   [&] {
+                       return "searchPeak: window [" + std::to_string(start) + ", " + std::to_string(end) +
+                              ") reaches outside the curve of " + std::to_string(length) + " values";
+                   });
     checkCondition(context.secondDerivative.size() == curve.size(),
                    "searchPeak: the second derivative does not match the curve");
 

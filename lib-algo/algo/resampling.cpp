@@ -139,15 +139,12 @@ void groupSums(const float* first, std::size_t blockSize, std::int32_t* sums) {
 }  // namespace
 
 SampleVector upSampling(const SampleVector& input, std::int32_t count, std::int32_t factor) {
-    // The messages are made only on failure: every analysis passes here.
-    if (factor < 1) checkCondition(false, "upSampling: factor must be at least 1, got " + std::to_string(factor));
-    if (count < 0 || static_cast<std::size_t>(count) > input.size()) {
-        checkCondition(false, "upSampling: count " + std::to_string(count) + " outside 0.." +
-                                  std::to_string(input.size()));
-    }
-    if (count > std::numeric_limits<std::int32_t>::max() / factor) {
-        checkCondition(false, "upSampling: count x factor exceeds the int range");
-    }
+    checkCondition(factor >= 1, [&] { return "upSampling: factor must be at least 1, got " + std::to_string(factor); });
+    checkCondition(count >= 0 && static_cast<std::size_t>(count) <= input.size(), [&] {
+        return "upSampling: count " + std::to_string(count) + " outside 0.." + std::to_string(input.size());
+    });
+    checkCondition(count <= std::numeric_limits<std::int32_t>::max() / factor,
+                   "upSampling: count x factor exceeds the int range");
 
     const std::size_t samples = static_cast<std::size_t>(count);
     const std::size_t stride = static_cast<std::size_t>(factor);
@@ -164,11 +161,11 @@ SampleVector upSampling(const SampleVector& input, std::int32_t count, std::int3
 }
 
 SampleVector subSampling(const SampleVector& input, std::int32_t factor) {
-    if (factor < 1) checkCondition(false, "subSampling: factor must be at least 1, got " + std::to_string(factor));
-    if (input.size() / 2 < static_cast<std::size_t>(factor)) {
-        checkCondition(false, "subSampling: input of " + std::to_string(input.size()) +
-                                  " values is shorter than twice the factor " + std::to_string(factor));
-    }
+    checkCondition(factor >= 1, [&] { return "subSampling: factor must be at least 1, got " + std::to_string(factor); });
+    checkCondition(input.size() / 2 >= static_cast<std::size_t>(factor), [&] {
+        return "subSampling: input of " + std::to_string(input.size()) + " values is shorter than twice the factor " +
+               std::to_string(factor);
+    });
 
     const std::size_t blockSize = static_cast<std::size_t>(factor);
     const std::size_t pointCount = input.size() / blockSize;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace scanalgo {
@@ -19,8 +20,15 @@ constexpr std::int32_t kDisplayPointCount = 250;
 constexpr std::int32_t kDone = 0;
 constexpr std::int32_t kWrongSampleCount = 1;
 
-// Raises std::runtime_error(message) when `condition` is false.
+// Raises std::runtime_error(message) when `condition` is false. The checks
+// run on every call, so a fixed message is not copied and a composed one is
+// made only on failure: checkCondition(ok, [&] { return "…" + std::to_string(n); }).
+void checkCondition(bool condition, const char* message);
 void checkCondition(bool condition, const std::string& message);
+template <typename MakeMessage, typename = std::enable_if_t<std::is_invocable_r_v<std::string, MakeMessage>>>
+void checkCondition(bool condition, MakeMessage&& makeMessage) {
+    if (!condition) checkCondition(false, std::string(makeMessage()));
+}
 
 // ---- Gain advice -----------------------------------------------------------
 
@@ -70,6 +78,17 @@ struct AlgoResult {
     PeakResult pin120;
     PeakResult pin160;
     PeakResult pin200;
+};
+
+// The five peak windows [start, end) of the display curve, in AlgoResult's order.
+struct PeakWindow {
+    std::int32_t start;
+    std::int32_t end;
+    PeakResult AlgoResult::*peak;
+};
+inline constexpr PeakWindow kPeakWindows[] = {
+    {20, 60, &AlgoResult::pin040},   {60, 100, &AlgoResult::pin080},  {100, 140, &AlgoResult::pin120},
+    {140, 180, &AlgoResult::pin160}, {180, 220, &AlgoResult::pin200},
 };
 
 // The working curves of one analysis; the latest is published process-wide.

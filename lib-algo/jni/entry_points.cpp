@@ -1,5 +1,6 @@
 // The three exported functions: convert the samples, run one operation, build the result.
 #include <string>
+#include <utility>
 
 #include "com_velmora_olvo_utils_ScanResultAnalysisAlgo.h"
 #include "java_bridge.hpp"
@@ -15,10 +16,10 @@ using PreProcess = std::int32_t (*)(SampleVector, std::int32_t, std::int32_t, st
 jobject adviseGain(JNIEnv* env, jfloatArray samples, jint scanGain, jint signalThreshold, jint targetSignal,
                    PreProcess preProcess) {
     return scanjni::guardEntryPoint(env, [&] {
-        const SampleVector originVal = scanjni::toSampleVector(env, samples);
+        SampleVector originVal = scanjni::toSampleVector(env, samples);
         // A refused scan gets no advice: no new scan, the gain kept.
         scanalgo::PreProcessResult oriResult{false, scanGain};
-        const jint code = preProcess(originVal, scanGain, signalThreshold, targetSignal, &oriResult);
+        const jint code = preProcess(std::move(originVal), scanGain, signalThreshold, targetSignal, &oriResult);
         return scanjni::createOptAlgoPreProcessResult(env, code, oriResult);
     });
 }
@@ -40,7 +41,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_tSc
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_algoProcess(JNIEnv* env, jclass,
                                                                                        jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&] {
-        const SampleVector originVal = scanjni::toSampleVector(env, samples);
+        SampleVector originVal = scanjni::toSampleVector(env, samples);
         if (originVal.size() != static_cast<std::size_t>(scanalgo::kScanSampleCount)) {
             scanjni::throwIllegalArgumentException(
                 env, "samples must hold " + std::to_string(scanalgo::kScanSampleCount) + " values, got " +
@@ -48,7 +49,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_alg
             throw scanjni::JavaExceptionPending{};
         }
         scanalgo::AlgoResult algoResult{};
-        scanalgo::processScan(originVal, &algoResult);
+        scanalgo::processScan(std::move(originVal), &algoResult);
         return scanjni::createAlgoProcessResult(env, algoResult);
     });
 }
