@@ -2,7 +2,7 @@
 # Builds Release and runs every benchmark: the C++ steps and analyses beside the
 # reference transcription, then the Java end-to-end benchmark against the floor,
 # without and with AppCDS. Prints one table of medians and ratios and writes it,
-# with the machine it came from, to bench/README-section.md.
+# with the machine it came from, to bench/latest-results.md.
 #   bench/run.sh [--quick]      --quick: fewer repetitions, for a smoke run
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -172,5 +172,5 @@ awk -v reps="$repetitions" -v rounds="$java_rounds" -v trounds="$thread_rounds" 
   echo "Machine: $cpu, $cores cores; $jdk; $(date -u +%Y-%m-%d)."
   echo
   cat "$table"
-} >bench/README-section.md
-cat bench/README-section.md
+} >bench/latest-results.md
+cat bench/latest-results.md
