@@ -8,6 +8,7 @@
 
 #include "assay_scan.hpp"
 #include "curve_operations.hpp"
+#include "display_curve.hpp"
 #include "reference_analysis.hpp"
 #include "scan_analysis.hpp"
 
@@ -97,6 +98,18 @@ void ReferenceSubSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] { return scanreference::referenceSubSampling(c.upsampled, 24); });
 }
+// The analysis's display curve straight from the scan, beside the two steps it replaces.
+void DisplayCurve(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] { return scanalgo::displayCurve(c.raw); });
+}
+void ReferenceDisplayCurve(benchmark::State& state) {
+    const Curves c = curvesAt(state);
+    runStep(state, [&] {
+        return scanreference::referenceSubSampling(
+            scanreference::referenceUpSampling(c.raw, scanalgo::kScanSampleCount, 5), 24);
+    });
+}
 // Both differentiations of one analysis: the display curve, then its derivative.
 void Differentiate(benchmark::State& state) {
     const Curves c = curvesAt(state);
@@ -154,6 +167,8 @@ BENCHMARK(UpSampling)->Apply(atBothBaselines);
 BENCHMARK(ReferenceUpSampling)->Apply(atBothBaselines);
 BENCHMARK(SubSampling)->Apply(atBothBaselines);
 BENCHMARK(ReferenceSubSampling)->Apply(atBothBaselines);
+BENCHMARK(DisplayCurve)->Apply(atBothBaselines);
+BENCHMARK(ReferenceDisplayCurve)->Apply(atBothBaselines);
 BENCHMARK(Differentiate)->Apply(atBothBaselines);
 BENCHMARK(ReferenceDifferentiate)->Apply(atBothBaselines);
 BENCHMARK(ComputeBaseline)->Apply(atBothBaselines);

@@ -100,8 +100,8 @@ awk -v reps="$repetitions" -v rounds="$java_rounds" -v trounds="$thread_rounds" 
     printf "C++ (Google Benchmark, median of %d repetitions, randomly interleaved; times in µs per call)\n\n", reps
     print "| subject | baseline | library | reference | speedup | target |"
     print "|---|---|---:|---:|---:|---|"
-    split("ProcessScan FScanPreProcess UpSampling SubSampling Differentiate ComputeBaseline", subjects, " ")
-    for (s = 1; s <= 6; s++) {
+    split("ProcessScan FScanPreProcess UpSampling SubSampling DisplayCurve Differentiate ComputeBaseline", subjects, " ")
+    for (s = 1; s <= 7; s++) {
       for (b = 1; b <= 2; b++) {
         base = (b == 1) ? 1000 : 60000
         lib = "cpp." subjects[s] "/baseline:" base; ref = "cpp.Reference" subjects[s] "/baseline:" base

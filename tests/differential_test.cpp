@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "curve_operations.hpp"
+#include "display_curve.hpp"
 #include "float_bits.hpp"
 #include "reference_analysis.hpp"
 #include "test_values.hpp"
@@ -256,6 +257,35 @@ TEST(Resampling, MatchesTheReference) {
         } else {
             EXPECT_THROW(subSampling(input, block), std::runtime_error) << "factor " << block;
         }
+    }
+}
+
+// The analysis's display curve, made without the up-sampled curve in between,
+// against the two resampling steps: on assay-like scans, on scans of special
+// values, and with NaNs of two payloads (a display point is a whole number, so
+// no NaN may reach it whichever one an addition passes on).
+TEST(DisplayCurve, MatchesTheReferenceResampling) {
+    for (int index = 0; index < cases(3000); ++index) {
+        const std::uint32_t seed = caseSeed(12, index);
+        std::mt19937 random(seed);
+        const bool assayLike = index % 3 == 0;
+        SampleVector scan = assayLike ? makeScan(random, kindOfCase(index / 3))
+                                      : randomSamples(random, static_cast<std::size_t>(kScanSampleCount));
+        if (assayLike && index % 2 == 0) {
+            // A sample on or just past the bound below which the plain truncating step is taken.
+            const float bound = 16777216.0f;
+            const float edges[] = {bound, -bound, std::nextafter(bound, kInf), -std::nextafter(bound, kInf)};
+            scan[static_cast<std::size_t>(uniformInt(random, 0, kScanSampleCount - 1))] = edges[uniformInt(random, 0, 3)];
+        }
+        if (index % 3 == 2) {
+            const float payloads[] = {arithmeticNaN(), std::numeric_limits<float>::quiet_NaN(), std::nanf("7")};
+            for (int n = uniformInt(random, 1, 12); n > 0; --n) {
+                scan[static_cast<std::size_t>(uniformInt(random, 0, kScanSampleCount - 1))] =
+                    payloads[uniformInt(random, 0, 2)];
+            }
+        }
+        SCOPED_TRACE(caseName(seed, assayLike ? nameOf(kindOfCase(index / 3)) : "special values"));
+        ASSERT_TRUE(sameBits(displayCurve(scan), referenceSubSampling(referenceUpSampling(scan, kScanSampleCount, 5), 24)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "display_curve.hpp"
 #include "scan_analysis.hpp"
 
 namespace scanalgo {
@@ -46,8 +47,7 @@ template <typename Scan>
 void analyse(Scan&& raw, AlgoResult* result, AnalysisContext& context) {
     checkCondition(result != nullptr, "analyseScan: result is null");
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "analyseScan: the scan needs 1200 samples");
-    const SampleVector super = upSampling(raw, static_cast<std::int32_t>(raw.size()), 5);
-    SampleVector subsample = subSampling(super, 24);
+    SampleVector subsample = displayCurve(raw);
     result->input = std::forward<Scan>(raw);
     context.subsampled = subsample;
     context.curve = std::move(subsample);

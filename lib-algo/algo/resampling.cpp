@@ -12,6 +12,7 @@
 #define SCAN_SSE2 0
 #endif
 
+#include "display_curve.hpp"
 #include "numeric_conversion.hpp"
 #include "scan_analysis.hpp"
 
@@ -19,6 +20,7 @@ namespace scanalgo {
 namespace {
 
 constexpr std::size_t kAnalysisUpFactor = 5;
+constexpr std::size_t kDisplayBlock = 24;  // up-sampled values per display point
 
 // Segment i runs from sample i to sample i + 1: sample i, then each value the
 // previous one plus the step, so the roundings carry on.
@@ -114,6 +116,11 @@ __m128i truncatedStep(__m128i partial, __m128 samples) {
     return _mm_andnot_si128(nan, _mm_xor_si128(_mm_cvttps_epi32(sum), high));
 }
 
+// truncatedStep where no sum can leave the int range and no sample is NaN.
+__m128i plainTruncatedStep(__m128i partial, __m128 samples) {
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_cvtepi32_ps(partial), samples));
+}
+
 // The sums of kGroupBlocks consecutive blocks, kVectors chains in flight.
 void groupSums(const float* first, std::size_t blockSize, std::int32_t* sums) {
     __m128i partial[kVectors];
@@ -127,6 +134,92 @@ void groupSums(const float* first, std::size_t blockSize, std::int32_t* sums) {
         }
     }
     for (std::size_t v = 0; v < kVectors; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * v), partial[v]);
+}
+
+// The display curve in rows of kDisplayBlock scan samples: a row up-samples to
+// kAnalysisUpFactor whole display blocks, the same in every row. Four rows go
+// side by side, one per lane, so each block's values are made by the very
+// steps upSampling takes and summed as groupSums sums them, all lanes alike.
+constexpr std::size_t kScanRows = static_cast<std::size_t>(kScanSampleCount) / kDisplayBlock;
+constexpr std::size_t kRowUpSamples = kDisplayBlock * kAnalysisUpFactor;
+constexpr std::size_t kLaneSets = 2;  // four rows each; their blocks' chains are in flight together
+constexpr std::size_t kGroupRows = 4 * kLaneSets;
+
+// The up-sampled values of rows firstRow … firstRow + 3, value u of each row in
+// lane vector u. The last row's final segment reads no next sample; only the
+// block that is never summed holds it.
+void upSampleFourRows(const float* raw, std::size_t firstRow, __m128* upSampled) {
+    __m128 samples[kDisplayBlock + 1];
+    const float* row = raw + firstRow * kDisplayBlock;
+    for (std::size_t c = 0; c < kDisplayBlock; c += 4) {
+        __m128 a = _mm_loadu_ps(row + c);
+        __m128 b = _mm_loadu_ps(row + kDisplayBlock + c);
+        __m128 d = _mm_loadu_ps(row + 2 * kDisplayBlock + c);
+        __m128 e = _mm_loadu_ps(row + 3 * kDisplayBlock + c);
+        _MM_TRANSPOSE4_PS(a, b, d, e);
+        samples[c] = a;
+        samples[c + 1] = b;
+        samples[c + 2] = d;
+        samples[c + 3] = e;
+    }
+    const bool lastRows = firstRow + 4 == kScanRows;
+    samples[kDisplayBlock] = _mm_setr_ps(row[kDisplayBlock], row[2 * kDisplayBlock], row[3 * kDisplayBlock],
+                                         lastRows ? 0.0f : row[4 * kDisplayBlock]);
+    const __m128 factor = _mm_set1_ps(static_cast<float>(kAnalysisUpFactor));
+    for (std::size_t c = 0; c < kDisplayBlock; ++c) {
+        const __m128 step = _mm_div_ps(_mm_sub_ps(samples[c + 1], samples[c]), factor);
+        __m128 value = samples[c];
+        upSampled[kAnalysisUpFactor * c] = value;
+        for (std::size_t j = 1; j < kAnalysisUpFactor; ++j) {
+            value = _mm_add_ps(value, step);
+            upSampled[kAnalysisUpFactor * c + j] = value;
+        }
+    }
+}
+
+// Scans whose samples all lie within ±2^24 up-sample to values within ±2^26,
+// so a block's 24 partial sums stay below 2^31 and none is NaN: the plain
+// truncating step then gives truncatedStep's bits.
+constexpr float kPlainSampleBound = 16777216.0f;
+
+bool withinPlainBound(const SampleVector& raw) {
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 bound = _mm_set1_ps(kPlainSampleBound);
+    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (std::size_t i = 0; i < raw.size(); i += 4) {
+        const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(raw.data() + i), magnitudeMask);
+        within = _mm_and_ps(within, _mm_cmple_ps(magnitude, bound));  // false for NaN
+    }
+    return _mm_movemask_ps(within) == 0xf;
+}
+
+// The display points of the blocks of kGroupRows rows from firstRow.
+template <__m128i (*Step)(__m128i, __m128)>
+void displayGroup(const float* raw, std::size_t firstRow, float* display) {
+    __m128 upSampled[kLaneSets][kRowUpSamples];
+    for (std::size_t s = 0; s < kLaneSets; ++s) upSampleFourRows(raw, firstRow + 4 * s, upSampled[s]);
+    __m128i partial[kLaneSets][kAnalysisUpFactor];
+    for (auto& set : partial) {
+        for (__m128i& lanes : set) lanes = _mm_setzero_si128();
+    }
+    for (std::size_t k = 0; k < kDisplayBlock; ++k) {
+        for (std::size_t s = 0; s < kLaneSets; ++s) {
+            for (std::size_t r = 0; r < kAnalysisUpFactor; ++r) {
+                partial[s][r] = Step(partial[s][r], upSampled[s][r * kDisplayBlock + k]);
+            }
+        }
+    }
+    const std::size_t lastMean = static_cast<std::size_t>(kDisplayPointCount) - 2;
+    for (std::size_t s = 0; s < kLaneSets; ++s) {
+        for (std::size_t r = 0; r < kAnalysisUpFactor; ++r) {
+            std::int32_t sums[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), partial[s][r]);
+            for (std::size_t l = 0; l < 4; ++l) {
+                const std::size_t block = (firstRow + 4 * s + l) * kAnalysisUpFactor + r;
+                if (block <= lastMean) display[block] = static_cast<float>(sums[l] / std::int32_t{kDisplayBlock});
+            }
+        }
+    }
 }
 #else
 constexpr std::size_t kGroupBlocks = 4;
@@ -192,6 +285,23 @@ SampleVector subSampling(const SampleVector& input, std::int32_t factor) {
     }
     subSampledRaw[pointCount - 1] = subSampledRaw[pointCount - 2];
     return subSampledRaw;
+}
+
+SampleVector displayCurve(const SampleVector& raw) {
+    checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "displayCurve: the scan needs 1200 samples");
+#if SCAN_SSE2
+    SampleVector display(static_cast<std::size_t>(kDisplayPointCount));
+    const auto group = withinPlainBound(raw) ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
+    // The last group overlaps the one before: its rows get the same points twice.
+    for (std::size_t next = 0; next < kScanRows; next += kGroupRows) {
+        group(raw.data(), std::min(next, kScanRows - kGroupRows), display.data());
+    }
+    display[display.size() - 1] = display[display.size() - 2];
+    return display;
+#else
+    return subSampling(upSampling(raw, kScanSampleCount, static_cast<std::int32_t>(kAnalysisUpFactor)),
+                       static_cast<std::int32_t>(kDisplayBlock));
+#endif
 }
 
 }  // namespace scanalgo
