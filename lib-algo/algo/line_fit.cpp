@@ -7,6 +7,14 @@
 #include "scan_analysis.hpp"
 #include "window_scheme.hpp"
 
+// SSE2 is part of every x86-64 target; other targets take the scalar loops.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SCAN_SSE2 1
+#else
+#define SCAN_SSE2 0
+#endif
+
 namespace scanalgo {
 namespace {
 
@@ -104,7 +112,11 @@ struct PositionTerms {
     void chunkSlopes(const float* values, std::size_t runtimeN, std::size_t m, float* out) const {
         if constexpr (FixedN != 0) {
             // Each window's sums unroll and stay in registers.
-            for (std::size_t w = 0; w < m; ++w) out[w] = slope(values + w, FixedN);
+            std::size_t w = 0;
+#if SCAN_SSE2
+            for (; w + 2 <= m; w += 2) slopesOfTwo<FixedN>(values + w, out + w);
+#endif
+            for (; w < m; ++w) out[w] = slope(values + w, FixedN);
         } else {
             // Value by value across the chunk, the sums kept in arrays.
             double sumY[kChunk];
@@ -121,6 +133,25 @@ struct PositionTerms {
             for (std::size_t w = 0; w < m; ++w) out[w] = slopeFromSums(sumY[w], sumXY[w]);
         }
     }
+
+#if SCAN_SSE2
+    // slope() of the windows at values and values + 1, one per double lane:
+    // the same products, sums in index order and both divisions.
+    template <std::size_t N>
+    void slopesOfTwo(const float* values, float* out) const {
+        __m128d sumY = _mm_setzero_pd();
+        __m128d sumXY = _mm_setzero_pd();
+        for (std::size_t k = 0; k < N; ++k) {
+            const __m128 y = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + k)));
+            sumY = _mm_add_pd(sumY, _mm_cvtps_pd(y));
+            sumXY = _mm_add_pd(sumXY, _mm_cvtps_pd(_mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), y)));
+        }
+        const __m128d yMean = _mm_div_pd(sumY, _mm_set1_pd(count));
+        const __m128d slopes =
+            _mm_div_pd(_mm_sub_pd(sumXY, _mm_mul_pd(_mm_set1_pd(countXMean), yMean)), _mm_set1_pd(spread));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_cvtpd_ps(slopes)));
+    }
+#endif
 
     float slopeFromSums(double sumY, double sumXY) const {
         const double yMean = sumY / count;
