@@ -136,5 +136,20 @@ TEST(ScanMaximum, TruncatesAndSaturatesLikeJava) {
     }
 }
 
+// Whole scans: the largest sample at every position, among NaNs and negative
+// values, from a NaN-led start; each position lands in another lane or the tail.
+TEST(ScanMaximum, FindsTheLargestSampleAtEveryPosition) {
+    for (std::size_t position = 0; position < static_cast<std::size_t>(kScanSampleCount); ++position) {
+        SCOPED_TRACE(position);
+        SampleVector scan(kScanSampleCount);
+        for (std::size_t i = 0; i < scan.size(); ++i) scan[i] = i % 7 == 3 ? kNaN : -1000.5f + static_cast<float>(i % 11);
+        scan[0] = kNaN;
+        scan[position] = -2.75f;
+        EXPECT_EQ(scanMaximum(scan), -2);
+        scan[position] = 123456.9f;
+        EXPECT_EQ(scanMaximum(scan), 123456);
+    }
+}
+
 }  // namespace
 }  // namespace scanalgo

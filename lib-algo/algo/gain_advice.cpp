@@ -3,6 +3,7 @@
 
 #include "numeric_conversion.hpp"
 #include "scan_analysis.hpp"
+#include "simd.hpp"
 
 namespace scanalgo {
 namespace {
@@ -70,7 +71,24 @@ std::int32_t scanMaximum(const SampleVector& scan) {
     if (first == scan.size()) return 0;
 
     float largest = scan[first];
-    for (std::size_t i = first + 1; i < scan.size(); ++i) {
+    std::size_t i = first + 1;
+#if SCAN_SSE2
+    // MAXPS passes its second operand on unless the first is greater (a NaN
+    // never is), just as the comparison below keeps `largest`; four lanes in
+    // flight, each starting from the first sample.
+    constexpr std::size_t kLanes = 4;
+    __m128 lanes[kLanes];
+    for (__m128& lane : lanes) lane = _mm_set1_ps(largest);
+    for (; i + 4 * kLanes <= scan.size(); i += 4 * kLanes) {
+        for (std::size_t v = 0; v < kLanes; ++v) lanes[v] = _mm_max_ps(_mm_loadu_ps(&scan[i + 4 * v]), lanes[v]);
+    }
+    float laneValues[4 * kLanes];
+    for (std::size_t v = 0; v < kLanes; ++v) _mm_storeu_ps(laneValues + 4 * v, lanes[v]);
+    for (const float value : laneValues) {
+        if (value > largest) largest = value;
+    }
+#endif
+    for (; i < scan.size(); ++i) {
         if (scan[i] > largest) largest = scan[i];
     }
     return truncateToInt(largest);

@@ -5,15 +5,9 @@
 #include <string>
 
 #include "scan_analysis.hpp"
+#include "simd.hpp"
 #include "window_scheme.hpp"
 
-// SSE2 is part of every x86-64 target; other targets take the scalar loops.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define SCAN_SSE2 1
-#else
-#define SCAN_SSE2 0
-#endif
 
 namespace scanalgo {
 namespace {

@@ -4,17 +4,11 @@
 #include <limits>
 #include <string>
 
-// SSE2 is part of every x86-64 target; other targets take the scalar loops.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define SCAN_SSE2 1
-#else
-#define SCAN_SSE2 0
-#endif
 
 #include "display_curve.hpp"
 #include "numeric_conversion.hpp"
 #include "scan_analysis.hpp"
+#include "simd.hpp"
 
 namespace scanalgo {
 namespace {

@@ -295,14 +295,16 @@ std::int32_t preProcess(const SampleVector& scan, std::int32_t scanGain, std::in
 }  // namespace
 
 std::int32_t referenceScanMaximum(const SampleVector& scan) {
-    bool found = false;
-    float largest = 0.0f;
-    for (const float sample : scan) {
-        if (std::isnan(sample)) continue;
-        if (!found || sample > largest) largest = sample;
-        found = true;
+    // The running maximum, truncated at every step and compared as a float;
+    // the first sample that is not NaN starts it, and only NaN gives 0.
+    std::size_t first = 0;
+    while (first < scan.size() && std::isnan(scan[first])) ++first;
+    if (first == scan.size()) return 0;
+    std::int32_t maximum = scanalgo::truncateToInt(scan[first]);
+    for (std::size_t i = first + 1; i < scan.size(); ++i) {
+        if (scan[i] > static_cast<float>(maximum)) maximum = scanalgo::truncateToInt(scan[i]);
     }
-    return found ? scanalgo::truncateToInt(largest) : 0;
+    return maximum;
 }
 
 std::int32_t referenceFScanPreProcess(const SampleVector& scan, std::int32_t scanGain, std::int32_t signalThreshold,
