@@ -45,5 +45,7 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/concurrency_tsan_test
 cmake -S . -B build/valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCAN_JAVA=OFF -DSCAN_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-DSCAN_REDUCED_TEST_LOAD
 cmake --build build/valgrind -j "$jobs"
+# --fair-sched: valgrind runs one thread at a time, and without it a thread that
+# keeps reading the published context can starve the analysing threads for minutes.
 find build/valgrind/tests -maxdepth 1 -type f -name '*_test' -print0 | xargs -0 -n 1 -P "$jobs" \
-  sh -c 'valgrind --quiet --leak-check=full --error-exitcode=1 "$0" --gtest_brief=1'
+  sh -c 'valgrind --quiet --fair-sched=yes --leak-check=full --error-exitcode=1 "$0" --gtest_brief=1'
