@@ -44,7 +44,8 @@ TEST(WindowScheme, BothOperationsCheckTheWindowTheSameWay) {
     };
     for (const NamedOperation& op : kWindowOperations) {
         for (const Row& row : rows) {
-            for (std::size_t length : {0u, 10u}) {
+            // The size is checked first: also a curve too short for any window gets these messages.
+            for (std::size_t length : {0u, 2u, 10u}) {
                 SCOPED_TRACE(testing::Message() << op.name << ", window " << row.window << ", length " << length);
                 EXPECT_TRUE(throwsMessage([&] { op.operation(SampleVector(length, 1.0f), row.window); }, row.message));
             }

@@ -106,24 +106,6 @@ TEST(Differentiate, NonFiniteValuesSpoilOnlyTheirWindows) {
     }
 }
 
-TEST(Differentiate, WindowSizeIsCheckedFirst) {
-    struct Row {
-        std::int32_t window;
-        const char* message;
-    };
-    const Row rows[] = {
-        {0, "windows_size <= 0"},        {-1, "windows_size <= 0"},      {-3, "windows_size <= 0"},
-        {-4, "windows_size <= 0"},       {kIntMin, "windows_size <= 0"}, {2, "windows_size is not odd"},
-        {4, "windows_size is not odd"},  {kIntMax - 1, "windows_size is not odd"},
-    };
-    for (const Row& row : rows) {
-        for (std::size_t length : {0u, 2u, 10u}) {
-            SCOPED_TRACE(testing::Message() << "window " << row.window << ", length " << length);
-            EXPECT_TRUE(throwsMessage([&] { differentiate(SampleVector(length, 1.0f), row.window); }, row.message));
-        }
-    }
-}
-
 TEST(Differentiate, WindowOfOneHasNoSpread) {
     for (std::size_t length : {1u, 2u, 250u}) {
         SCOPED_TRACE(length);
