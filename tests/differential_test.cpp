@@ -261,8 +261,8 @@ TEST(Resampling, MatchesTheReference) {
 }
 
 // The analysis's display curve, made without the up-sampled curve in between,
-// against the two resampling steps: on assay-like scans, on scans of special
-// values, and with NaNs of two payloads (a display point is a whole number, so
+// both ways (AVX and SSE2 alone), against the two resampling steps: on
+// assay-like scans, on scans of special values, and with NaNs of two payloads (a display point is a whole number, so
 // no NaN may reach it whichever one an addition passes on).
 TEST(DisplayCurve, MatchesTheReferenceResampling) {
     for (int index = 0; index < cases(3000); ++index) {
@@ -285,7 +285,9 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
             }
         }
         SCOPED_TRACE(caseName(seed, assayLike ? nameOf(kindOfCase(index / 3)) : "special values"));
-        ASSERT_TRUE(sameBits(displayCurve(scan), referenceSubSampling(referenceUpSampling(scan, kScanSampleCount, 5), 24)));
+        const SampleVector expected = referenceSubSampling(referenceUpSampling(scan, kScanSampleCount, 5), 24);
+        ASSERT_TRUE(sameBits(displayCurve(scan), expected)) << "with AVX where the processor has it";
+        ASSERT_TRUE(sameBits(displayCurveWithoutAvx(scan), expected)) << "with SSE2 alone";
     }
 }
 

@@ -281,21 +281,32 @@ SampleVector subSampling(const SampleVector& input, std::int32_t factor) {
     return subSampledRaw;
 }
 
-SampleVector displayCurve(const SampleVector& raw) {
+namespace {
+
+SampleVector makeDisplayCurve(const SampleVector& raw, bool mayUseAvx) {
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "displayCurve: the scan needs 1200 samples");
 #if SCAN_SSE2
     SampleVector display(static_cast<std::size_t>(kDisplayPointCount));
-    const auto group = withinPlainBound(raw) ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
-    // The last group overlaps the one before: its rows get the same points twice.
-    for (std::size_t next = 0; next < kScanRows; next += kGroupRows) {
-        group(raw.data(), std::min(next, kScanRows - kGroupRows), display.data());
+    if (!(mayUseAvx && plainDisplayPointsWithAvx(raw.data(), display.data()))) {
+        const auto group = withinPlainBound(raw) ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
+        // The last group overlaps the one before: its rows get the same points twice.
+        for (std::size_t next = 0; next < kScanRows; next += kGroupRows) {
+            group(raw.data(), std::min(next, kScanRows - kGroupRows), display.data());
+        }
     }
     display[display.size() - 1] = display[display.size() - 2];
     return display;
 #else
+    (void)mayUseAvx;
     return subSampling(upSampling(raw, kScanSampleCount, static_cast<std::int32_t>(kAnalysisUpFactor)),
                        static_cast<std::int32_t>(kDisplayBlock));
 #endif
 }
+
+}  // namespace
+
+SampleVector displayCurve(const SampleVector& raw) { return makeDisplayCurve(raw, true); }
+
+SampleVector displayCurveWithoutAvx(const SampleVector& raw) { return makeDisplayCurve(raw, false); }
 
 }  // namespace scanalgo
