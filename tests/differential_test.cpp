@@ -379,7 +379,7 @@ TEST(Baseline, MatchesThePlainPassesAtLowAndMediumLevels) {
         const std::uint32_t seed = caseSeed(6, index);
         std::mt19937 random(seed);
         const double level = index % 10 == 0 ? uniform(random, -2000.0, 600.0) : logUniform(random, 1.0, 1e5);
-        // Past about 530 values more than 32 are left out, which takes the selection among all values.
+        // Past 283 values more than 16 are left out, which takes the selection among all values.
         const std::size_t n = index % 3 == 0 ? static_cast<std::size_t>(uniformInt(random, 17, 1500)) : 250;
         compareBaseline(seed, level, n, true);
         if (HasFatalFailure()) return;
