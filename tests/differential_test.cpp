@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "display_curve.hpp"
 #include "float_bits.hpp"
 #include "reference_analysis.hpp"
+#include "simd.hpp"
 #include "test_values.hpp"
 
 namespace scanalgo {
@@ -74,6 +76,14 @@ float specialValue(std::mt19937& random) {
     const float specials[] = {arithmeticNaN(), kInf,  -kInf,  kMax,   -kMax,    1e20f,    -1e20f,
                               3e9f,            -3e9f, 1e9f,   1e8f,   -0.0f,    kDenormal, 2147483520.0f};
     return specials[uniformInt(random, 0, static_cast<int>(std::size(specials)) - 1)];
+}
+
+// The suite runs twice, the second time with SCAN_ALGO_NO_AVX set: that run
+// must really take the SSE2 paths.
+TEST(VectorPaths, SSE2AloneWhenTheEnvironmentAsks) {
+    if (std::getenv("SCAN_ALGO_NO_AVX") != nullptr) {
+        EXPECT_FALSE(processorHasAvx());
+    }
 }
 
 // ---- Whole scans ----------------------------------------------------------------
@@ -261,8 +271,8 @@ TEST(Resampling, MatchesTheReference) {
 }
 
 // The analysis's display curve, made without the up-sampled curve in between,
-// both ways (AVX and SSE2 alone), against the two resampling steps: on
-// assay-like scans, on scans of special values, and with NaNs of two payloads (a display point is a whole number, so
+// against the two resampling steps: on assay-like scans, on scans of special
+// values, and with NaNs of two payloads (a display point is a whole number, so
 // no NaN may reach it whichever one an addition passes on).
 TEST(DisplayCurve, MatchesTheReferenceResampling) {
     for (int index = 0; index < cases(3000); ++index) {
@@ -285,9 +295,7 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
             }
         }
         SCOPED_TRACE(caseName(seed, assayLike ? nameOf(kindOfCase(index / 3)) : "special values"));
-        const SampleVector expected = referenceSubSampling(referenceUpSampling(scan, kScanSampleCount, 5), 24);
-        ASSERT_TRUE(sameBits(displayCurve(scan), expected)) << "with AVX where the processor has it";
-        ASSERT_TRUE(sameBits(displayCurveWithoutAvx(scan), expected)) << "with SSE2 alone";
+        ASSERT_TRUE(sameBits(displayCurve(scan), referenceSubSampling(referenceUpSampling(scan, kScanSampleCount, 5), 24)));
     }
 }
 

@@ -9,10 +9,6 @@ namespace scanalgo {
 // of kScanSampleCount samples. Takes AVX where the processor has it.
 SampleVector displayCurve(const SampleVector& raw);
 
-// The same curve by SSE2 alone, as on processors without AVX; for the tests
-// that hold both ways to the same bits.
-SampleVector displayCurveWithoutAvx(const SampleVector& raw);
-
 // Display points 0 … 248 of a scan of kScanSampleCount samples on AVX. False,
 // with nothing written, where the processor lacks AVX or a sample lies beyond
 // ±2^24 (or is NaN).

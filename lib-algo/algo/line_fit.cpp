@@ -87,10 +87,11 @@ struct PositionTerms {
     // when two meet; NaNs made by the arithmetic itself are all alike, so only
     // a chunk that reads a NaN is fitted window by window.
     void slopes(const float* values, std::size_t n, std::size_t windowCount, float* out) const {
+        const bool anyNaN = containsNaN(values, windowCount + n - 1);
         for (std::size_t first = 0; first < windowCount; first += kChunk) {
             const std::size_t m = std::min(kChunk, windowCount - first);
             const float* chunk = values + first;
-            if (std::any_of(chunk, chunk + m + n - 1, [](float value) { return std::isnan(value); })) {
+            if (anyNaN && containsNaN(chunk, m + n - 1)) {
                 for (std::size_t w = 0; w < m; ++w) out[first + w] = slope(chunk + w, n);
             } else if (n == kAnalysisWindow) {
                 chunkSlopes<kAnalysisWindow>(chunk, n, m, out + first);
@@ -107,6 +108,9 @@ struct PositionTerms {
         if constexpr (FixedN != 0) {
             // Each window's sums unroll and stay in registers.
             std::size_t w = 0;
+#if SCAN_AVX_DISPATCH
+            if (processorHasAvx()) w = slopesByFour<FixedN>(values, m, out);
+#endif
 #if SCAN_SSE2
             for (; w + 2 <= m; w += 2) slopesOfTwo<FixedN>(values + w, out + w);
 #endif
@@ -144,6 +148,29 @@ struct PositionTerms {
         const __m128d slopes =
             _mm_div_pd(_mm_sub_pd(sumXY, _mm_mul_pd(_mm_set1_pd(countXMean), yMean)), _mm_set1_pd(spread));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_cvtpd_ps(slopes)));
+    }
+#endif
+
+#if SCAN_AVX_DISPATCH
+    // slope() of windows 0 … m − 1 four at a time, one per double lane, as
+    // slopesOfTwo takes them; returns how many it took.
+    template <std::size_t N>
+    SCAN_AVX std::size_t slopesByFour(const float* values, std::size_t m, float* out) const {
+        std::size_t w = 0;
+        for (; w + 4 <= m; w += 4) {
+            __m256d sumY = _mm256_setzero_pd();
+            __m256d sumXY = _mm256_setzero_pd();
+            for (std::size_t k = 0; k < N; ++k) {
+                const __m128 y = _mm_loadu_ps(values + w + k);
+                sumY = _mm256_add_pd(sumY, _mm256_cvtps_pd(y));
+                sumXY = _mm256_add_pd(sumXY, _mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), y)));
+            }
+            const __m256d yMean = _mm256_div_pd(sumY, _mm256_set1_pd(count));
+            const __m256d slopes = _mm256_div_pd(_mm256_sub_pd(sumXY, _mm256_mul_pd(_mm256_set1_pd(countXMean), yMean)),
+                                                 _mm256_set1_pd(spread));
+            _mm_storeu_ps(out + w, _mm256_cvtpd_ps(slopes));
+        }
+        return w;
     }
 #endif
 

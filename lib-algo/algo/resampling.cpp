@@ -69,7 +69,7 @@ void fillSegments(const float* input, std::size_t samples, std::size_t runtimeSt
         // picks a different NaN when two meet; NaNs made by the arithmetic are
         // all alike, so only a chunk that reads a NaN stays on fillSegment.
         if constexpr (FixedStride == 5) {
-            if (std::none_of(from, from + segments + 1, [](float value) { return std::isnan(value); })) {
+            if (!containsNaN(from, segments + 1)) {
                 for (; i + 4 <= segments; i += 4) fillFourSegmentsOf5(from + i, steps + i, chunk + i * 5);
             }
         }
@@ -281,13 +281,11 @@ SampleVector subSampling(const SampleVector& input, std::int32_t factor) {
     return subSampledRaw;
 }
 
-namespace {
-
-SampleVector makeDisplayCurve(const SampleVector& raw, bool mayUseAvx) {
+SampleVector displayCurve(const SampleVector& raw) {
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "displayCurve: the scan needs 1200 samples");
 #if SCAN_SSE2
     SampleVector display(static_cast<std::size_t>(kDisplayPointCount));
-    if (!(mayUseAvx && plainDisplayPointsWithAvx(raw.data(), display.data()))) {
+    if (!plainDisplayPointsWithAvx(raw.data(), display.data())) {
         const auto group = withinPlainBound(raw) ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
         // The last group overlaps the one before: its rows get the same points twice.
         for (std::size_t next = 0; next < kScanRows; next += kGroupRows) {
@@ -297,16 +295,9 @@ SampleVector makeDisplayCurve(const SampleVector& raw, bool mayUseAvx) {
     display[display.size() - 1] = display[display.size() - 2];
     return display;
 #else
-    (void)mayUseAvx;
     return subSampling(upSampling(raw, kScanSampleCount, static_cast<std::int32_t>(kAnalysisUpFactor)),
                        static_cast<std::int32_t>(kDisplayBlock));
 #endif
 }
-
-}  // namespace
-
-SampleVector displayCurve(const SampleVector& raw) { return makeDisplayCurve(raw, true); }
-
-SampleVector displayCurveWithoutAvx(const SampleVector& raw) { return makeDisplayCurve(raw, false); }
 
 }  // namespace scanalgo

@@ -18,9 +18,15 @@
 #define SCAN_AVX_DISPATCH 0
 #endif
 
+#include <cstddef>
+
 namespace scanalgo {
 
-// Whether this processor (and its operating system) runs AVX code.
+// Whether any of values[0..count) is NaN.
+bool containsNaN(const float* values, std::size_t count);
+
+// Whether this processor (and its operating system) runs AVX code, and the
+// environment does not set SCAN_ALGO_NO_AVX.
 bool processorHasAvx();
 
 }  // namespace scanalgo
