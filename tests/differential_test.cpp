@@ -355,12 +355,15 @@ SampleVector baselineCurve(std::mt19937& random, double level, std::size_t n, bo
     const double spread = uniform(random, 0.0, 0.3) * (std::fabs(level) + 100.0);
     const double outliers = withOutliers ? uniform(random, 0.0, 0.12) : 0.0;
     const bool onLimits = chance(random, 0.3);
+    const bool whole = !onLimits && chance(random, 0.4);  // as display curves are
     for (float& value : curve) {
         double v = level + uniform(random, -spread, spread);
         if (chance(random, outliers)) v += uniform(random, 0.0, 3.0) * (std::fabs(level) + 1000.0);
         if (onLimits) v = 500.0 + 50.0 * std::round((v - 500.0) / 50.0);
+        if (whole) v = std::round(v);
         value = static_cast<float>(v);
     }
+    if (whole && chance(random, 0.2)) curve[static_cast<std::size_t>(uniformInt(random, 0, static_cast<int>(n) - 1))] += 0.5f;
     if (chance(random, 0.05)) curve[static_cast<std::size_t>(uniformInt(random, 0, static_cast<int>(n) - 1))] = -kInf;
     // No more uncountable values than the baseline may leave out: index 0 is
     // never counted, so that is one fewer than n − target.
@@ -410,6 +413,21 @@ TEST(Baseline, MatchesThePlainPassesAtHighLevels) {
         if (kReducedLoad && !rows[r].inReducedLoad) continue;
         compareBaseline(caseSeed(7, static_cast<int>(r)), rows[r].level, rows[r].n, false);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Whole values are summed in integers while their magnitudes add up to at
+// most 2^24; past that the float additions round, and only the plain order of
+// them gives the right sum. Odd values around that bound, of either sign.
+TEST(Baseline, WholeValuesAroundTheExactSumBoundMatchThePlainPasses) {
+    const double levels[] = {67000.0, 67371.0, 67381.0, 70001.0, -67381.0, -70001.0};
+    for (std::size_t l = 0; l < std::size(levels); ++l) {
+        const std::uint32_t seed = caseSeed(13, static_cast<int>(l));
+        std::mt19937 random(seed);
+        SampleVector curve(250);
+        for (float& value : curve) value = static_cast<float>(levels[l] + 2.0 * uniformInt(random, -3, 3));
+        SCOPED_TRACE(caseName(seed, "whole values near " + std::to_string(levels[l])));
+        ASSERT_TRUE(sameBits(computeBaseline(curve), referenceComputeBaseline(curve)));
     }
 }
 

@@ -1,0 +1,234 @@
+// The baseline of the display curve: the mean of the values below the first
+// limit of 500, 550, … under which enough of them lie.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "baseline_limit.hpp"
+#include "scan_analysis.hpp"
+#include "simd.hpp"
+
+namespace scanalgo {
+
+std::optional<float> firstBaselineLimitAbove(float value) {
+    if (std::isnan(value)) return std::nullopt;  // no limit is ever above NaN
+    if (!(value >= kFirstBaselineLimit)) return kFirstBaselineLimit;
+    // Below 2^24 every limit is a whole multiple of 50 that the float sums hit
+    // exactly, so the first one above the value follows from one division (in
+    // double, far from rounding across a whole number of steps).
+    constexpr float kExactLimitsBelow = 16777216.0f - 2.0f * kBaselineLimitStep;
+    if (value < kExactLimitsBelow) {
+        const double start = static_cast<double>(kFirstBaselineLimit);
+        const double stride = static_cast<double>(kBaselineLimitStep);
+        const double steps = std::floor((static_cast<double>(value) - start) / stride) + 1.0;
+        return static_cast<float>(start + steps * stride);
+    }
+    float limit = kFirstBaselineLimit;
+    while (!(limit > value)) {
+        const float next = limit + kBaselineLimitStep;
+        if (next == limit) return std::nullopt;  // 50 is below half an ulp: the limit has stalled
+        const float step = next - limit;
+        const float binadeEnd = std::ldexp(1.0f, std::ilogb(limit) + 1);
+        // Inside one binade the rounded step is constant once two steps agree
+        // (only a tie can change it, and then just for the first step); jump
+        // over such a run while every sum stays below the binade's end.
+        if (next + kBaselineLimitStep < binadeEnd && (next + kBaselineLimitStep) - next == step) {
+            const double start = static_cast<double>(limit);
+            const double stride = static_cast<double>(step);
+            const double stepsNeeded = std::floor((static_cast<double>(value) - start) / stride) + 1.0;
+            const double stepsSafe =
+                std::ceil((static_cast<double>(binadeEnd) - static_cast<double>(kBaselineLimitStep) - start) / stride);
+            const double steps = std::min(stepsNeeded, stepsSafe);
+            if (steps >= 1.0) {
+                limit = static_cast<float>(start + steps * stride);
+                continue;
+            }
+        }
+        limit = next;
+    }
+    return limit;
+}
+
+namespace {
+
+constexpr std::size_t kThresholdGroups = 16;
+constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
+
+// What one pass over the values tells the selection.
+struct ValueSurvey {
+    std::size_t countable;        // the values that are not NaN
+    float sixteenthLargestBound;  // at or below the 16th largest of them
+};
+
+// The bound is the smallest of the maxima of 16 interleaved groups. Each
+// maximum is a value of its own (−∞ for a group without any), so 16 values are
+// at least as large.
+ValueSurvey surveyValues(const float* values, std::size_t count) {
+    float maxima[kThresholdGroups];
+    std::fill(std::begin(maxima), std::end(maxima), kNegativeInfinity);
+    std::size_t nanCount = 0;
+    std::size_t j = 0;
+#if SCAN_SSE2
+    constexpr std::size_t kVectors = kThresholdGroups / 4;
+    __m128 lanes[kVectors];
+    for (__m128& lane : lanes) lane = _mm_set1_ps(kNegativeInfinity);
+    __m128i nanLanes = _mm_setzero_si128();
+    for (; j + kThresholdGroups <= count; j += kThresholdGroups) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            const __m128 chunk = _mm_loadu_ps(values + j + 4 * v);
+            // MAXPS passes on its second operand when either is NaN: the maximum so far.
+            lanes[v] = _mm_max_ps(chunk, lanes[v]);
+            nanLanes = _mm_sub_epi32(nanLanes, _mm_castps_si128(_mm_cmpunord_ps(chunk, chunk)));
+        }
+    }
+    for (std::size_t v = 0; v < kVectors; ++v) _mm_storeu_ps(maxima + 4 * v, lanes[v]);
+    std::int32_t nanCounts[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(nanCounts), nanLanes);
+    for (const std::int32_t lane : nanCounts) nanCount += static_cast<std::size_t>(lane);
+#endif
+    for (; j < count; ++j) {
+        float& maximum = maxima[j % kThresholdGroups];
+        if (std::isnan(values[j])) {
+            ++nanCount;
+        } else if (values[j] > maximum) {
+            maximum = values[j];
+        }
+    }
+    return {count - nanCount, *std::min_element(std::begin(maxima), std::end(maxima))};
+}
+
+// Appends the values at or above `bound` (never NaN) to `out`.
+void collectAtOrAbove(const float* values, std::size_t count, float bound, SampleVector& out) {
+    std::size_t j = 0;
+#if SCAN_SSE2
+    const __m128 bounds = _mm_set1_ps(bound);
+    for (; j + 4 <= count; j += 4) {
+        const int atOrAbove = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(values + j), bounds));
+        for (std::size_t l = 0; atOrAbove != 0 && l < 4; ++l) {
+            if ((atOrAbove >> l) & 1) out.push_back(values[j + l]);
+        }
+    }
+#endif
+    for (; j < count; ++j) {
+        if (values[j] >= bound) out.push_back(values[j]);
+    }
+}
+
+struct SumBelowLimit {
+    float sum;
+    std::int32_t count;
+};
+
+constexpr float kExactWholeSums = 16777216.0f;  // 2^24: whole numbers up to it are floats
+
+#if SCAN_SSE2
+// The sum of the values below the limit where they are whole numbers whose
+// magnitudes add up to at most 2^24. Then every partial sum is a whole number
+// within ±2^24, so every float addition is exact, the order does not matter
+// and the integer sum is the float sum: four lanes of int32 (they cannot
+// overflow within that bound) instead of one long chain of additions.
+// None where the values do not allow it.
+std::optional<SumBelowLimit> exactWholeSumBelow(const float* values, std::size_t count, float limit) {
+    const __m128 limits = _mm_set1_ps(limit);
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128i sums = _mm_setzero_si128();
+    __m128i counts = _mm_setzero_si128();
+    __m128 notWhole = _mm_setzero_ps();
+    __m128 largestMagnitude = _mm_setzero_ps();
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128 chunk = _mm_loadu_ps(values + j);
+        const __m128 below = _mm_cmplt_ps(chunk, limits);  // false for NaN
+        // Truncation gives the value back just when it is whole and within
+        // the int range; beyond it, 0x80000000 gives −2^31, which then fails
+        // the magnitude bound.
+        const __m128i whole = _mm_cvttps_epi32(chunk);
+        notWhole = _mm_or_ps(notWhole, _mm_andnot_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(whole), chunk), below));
+        sums = _mm_add_epi32(sums, _mm_and_si128(whole, _mm_castps_si128(below)));
+        counts = _mm_sub_epi32(counts, _mm_castps_si128(below));
+        largestMagnitude = _mm_max_ps(largestMagnitude, _mm_and_ps(_mm_and_ps(chunk, magnitudeMask), below));
+    }
+    if (_mm_movemask_ps(notWhole) != 0) return std::nullopt;
+    std::int32_t laneSums[4];
+    std::int32_t laneCounts[4];
+    float laneMagnitudes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(laneSums), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(laneCounts), counts);
+    _mm_storeu_ps(laneMagnitudes, largestMagnitude);
+    std::int64_t sum = 0;
+    std::int64_t counted = 0;
+    float largest = 0.0f;
+    for (std::size_t l = 0; l < 4; ++l) {
+        sum += laneSums[l];
+        counted += laneCounts[l];
+        largest = std::max(largest, laneMagnitudes[l]);
+    }
+    for (; j < count; ++j) {
+        const float value = values[j];
+        if (!(value < limit)) continue;
+        if (!(std::fabs(value) <= kExactWholeSums) || std::trunc(value) != value) return std::nullopt;
+        sum += static_cast<std::int64_t>(value);
+        ++counted;
+        largest = std::max(largest, std::fabs(value));
+    }
+    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactWholeSums)) {
+        return std::nullopt;
+    }
+    return SumBelowLimit{static_cast<float>(sum), static_cast<std::int32_t>(counted)};
+}
+#endif
+
+// sum = sum + value over the values below the limit, in index order, from +0.
+SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit) {
+#if SCAN_SSE2
+    if (const std::optional<SumBelowLimit> exact = exactWholeSumBelow(values, count, limit)) return *exact;
+#endif
+    float sum = 0.0f;
+    std::int32_t counted = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (values[j] < limit) {
+            sum = sum + values[j];
+            ++counted;
+        }
+    }
+    return {sum, counted};
+}
+
+}  // namespace
+
+float computeBaseline(const SampleVector& curve) {
+    checkCondition(!curve.empty(), "computeBaseline: the curve is empty");
+    const std::size_t n = curve.size();
+    const std::size_t target = n - 15 * n / 250;
+
+    // The pass that stops is the first whose limit lies above the target-th
+    // smallest countable value; NaN is never counted, index 0 never looked at.
+    const float* values = curve.data() + 1;
+    const std::size_t count = n - 1;
+    const ValueSurvey survey = surveyValues(values, count);
+    checkCondition(survey.countable >= target, [&] {
+        return "computeBaseline: only " + std::to_string(survey.countable) + " of the " + std::to_string(n) +
+               " values can be counted, " + std::to_string(target) + " are needed";
+    });
+    // That value is the rank-th largest. Where the rank is at most 16 (curves
+    // of up to 283 values), only the values at or above a bound on the 16th
+    // largest are candidates, usually a few dozen.
+    const std::size_t rank = survey.countable - target + 1;
+    SampleVector candidates;
+    candidates.reserve(survey.countable);
+    collectAtOrAbove(values, count, rank <= kThresholdGroups ? survey.sixteenthLargestBound : kNegativeInfinity,
+                     candidates);
+    const auto targetValue = candidates.end() - static_cast<std::ptrdiff_t>(rank);
+    std::nth_element(candidates.begin(), targetValue, candidates.end());
+    const std::optional<float> limit = firstBaselineLimitAbove(*targetValue);
+    checkCondition(limit.has_value(), "computeBaseline: too many values lie beyond every limit (2^30 and up)");
+
+    const SumBelowLimit below = sumBelowLimit(values, count, *limit);
+    return below.sum / static_cast<float>(below.count);
+}
+
+}  // namespace scanalgo
