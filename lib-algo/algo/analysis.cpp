@@ -5,6 +5,7 @@
 
 #include "display_curve.hpp"
 #include "scan_analysis.hpp"
+#include "window_scheme.hpp"
 
 namespace scanalgo {
 namespace {
@@ -47,12 +48,12 @@ template <typename Scan>
 void analyse(Scan&& raw, AlgoResult* result, AnalysisContext& context) {
     checkCondition(result != nullptr, "analyseScan: result is null");
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "analyseScan: the scan needs 1200 samples");
-    SampleVector subsample = displayCurve(raw);
+    // The thread's contexts keep their storage from one analysis to the next.
+    displayCurve(raw, context.curve);
     result->input = std::forward<Scan>(raw);
-    context.subsampled = subsample;
-    context.curve = std::move(subsample);
-    context.firstDerivative = differentiate(context.curve, 5);
-    context.secondDerivative = differentiate(context.firstDerivative, 5);
+    context.subsampled = context.curve;
+    differentiateInto(context.curve, 5, context.firstDerivative);
+    differentiateInto(context.firstDerivative, 5, context.secondDerivative);
     context.baseline = computeBaseline(context.subsampled);
     result->displayData = context.curve;
     for (const PeakWindow& window : kPeakWindows) {

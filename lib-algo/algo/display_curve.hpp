@@ -5,13 +5,21 @@
 
 namespace scanalgo {
 
-// Exactly subSampling(upSampling(raw, 1200, 5), 24): 250 points. Needs a scan
-// of kScanSampleCount samples. Takes AVX where the processor has it.
-SampleVector displayCurve(const SampleVector& raw);
+// Exactly subSampling(upSampling(raw, 1200, 5), 24): 250 points, written
+// into `display` (its storage reused). Needs a scan of kScanSampleCount
+// samples. Takes AVX where the processor has it.
+void displayCurve(const SampleVector& raw, SampleVector& display);
 
-// Display points 0 … 248 of a scan of kScanSampleCount samples on AVX. False,
-// with nothing written, where the processor lacks AVX or a sample lies beyond
-// ±2^24 (or is NaN).
+inline SampleVector displayCurve(const SampleVector& raw) {
+    SampleVector display;
+    displayCurve(raw, display);
+    return display;
+}
+
+// Display points 0 … 248 of a scan of kScanSampleCount samples on AVX, and
+// some value for point 249 (the caller copies point 248 there). False, with
+// nothing written, where the processor lacks AVX or a sample lies beyond ±2^24
+// (or is NaN).
 bool plainDisplayPointsWithAvx(const float* raw, float* display);
 
 }  // namespace scanalgo

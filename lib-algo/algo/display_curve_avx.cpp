@@ -26,7 +26,6 @@ constexpr std::size_t kDisplayBlock = 24;
 constexpr std::size_t kUpFactor = 5;
 constexpr std::size_t kRows = static_cast<std::size_t>(kScanSampleCount) / kDisplayBlock;
 constexpr std::size_t kLanes = 8;
-constexpr std::size_t kLastMean = static_cast<std::size_t>(kDisplayPointCount) - 2;  // the last point written
 
 // Columns c … c + 3 of the eight rows from `rows`: vector j holds column c + j,
 // lane l row l. Two 4×4 transposes, one per 128-bit half.
@@ -91,16 +90,15 @@ SCAN_AVX void upSampleColumn(const __m256* samples, std::size_t c, __m256* upSam
 }
 
 // Display points (firstRow + l) · 5 + q from the sums of block q of each row
-// l; the scan's last block is never written.
+// l. The scan's last block holds no mean: its point, the last, is replaced by
+// the one before once all sets are done.
 SCAN_AVX void storeMeans(const __m256* sums, std::size_t firstRow, float* display) {
     alignas(32) float means[kUpFactor][kLanes];
     for (std::size_t q = 0; q < kUpFactor; ++q) _mm256_store_ps(means[q], wholeMean(sums[q]));
-    float points[kLanes * kUpFactor];
+    float* points = display + firstRow * kUpFactor;
     for (std::size_t l = 0; l < kLanes; ++l) {
         for (std::size_t q = 0; q < kUpFactor; ++q) points[l * kUpFactor + q] = means[q][l];
     }
-    const std::size_t first = firstRow * kUpFactor;
-    std::copy_n(points, std::min(kLanes * kUpFactor, kLastMean + 1 - first), display + first);
 }
 
 // The first row of each set of eight: 0, 8, …, 40, then 42, overlapping the

@@ -235,18 +235,24 @@ SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int3
     return SampleVector(begin, begin + size);
 }
 
-SampleVector differentiate(const SampleVector& curve, std::int32_t windows_size) {
+void differentiateInto(const SampleVector& curve, std::int32_t windows_size, SampleVector& out) {
+    checkCondition(&curve != &out, "differentiate: the derivative cannot replace its own curve");
     const std::size_t half = checkedHalfWindow(windows_size);
     checkCurveFitsWindow(curve.size(), half, "differentiate");
     const std::size_t window = 2 * half + 1;
-    SampleVector differentiateRaw(curve.size());
+    out.assign(curve.size(), 0.0f);
     if (curve.size() >= window) {
         // Each window is fitted afresh, straight from the curve: no copy, no
         // carried sums; only the y terms differ from one window to the next.
         const PositionTerms positions(window);
-        positions.slopes(curve.data(), window, curve.size() - 2 * half, differentiateRaw.data() + half);
+        positions.slopes(curve.data(), window, curve.size() - 2 * half, out.data() + half);
     }
-    copyEnds(differentiateRaw, half);
+    copyEnds(out, half);
+}
+
+SampleVector differentiate(const SampleVector& curve, std::int32_t windows_size) {
+    SampleVector differentiateRaw;
+    differentiateInto(curve, windows_size, differentiateRaw);
     return differentiateRaw;
 }
 

@@ -281,10 +281,12 @@ SampleVector subSampling(const SampleVector& input, std::int32_t factor) {
     return subSampledRaw;
 }
 
-SampleVector displayCurve(const SampleVector& raw) {
+void displayCurve(const SampleVector& raw, SampleVector& display) {
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "displayCurve: the scan needs 1200 samples");
+    checkCondition(&raw != &display, "displayCurve: the display curve cannot replace its scan");
 #if SCAN_SSE2
-    SampleVector display(static_cast<std::size_t>(kDisplayPointCount));
+    // Every point is written below.
+    display.resize(static_cast<std::size_t>(kDisplayPointCount));
     if (!plainDisplayPointsWithAvx(raw.data(), display.data())) {
         const auto group = withinPlainBound(raw) ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
         // The last group overlaps the one before: its rows get the same points twice.
@@ -293,10 +295,9 @@ SampleVector displayCurve(const SampleVector& raw) {
         }
     }
     display[display.size() - 1] = display[display.size() - 2];
-    return display;
 #else
-    return subSampling(upSampling(raw, kScanSampleCount, static_cast<std::int32_t>(kAnalysisUpFactor)),
-                       static_cast<std::int32_t>(kDisplayBlock));
+    display = subSampling(upSampling(raw, kScanSampleCount, static_cast<std::int32_t>(kAnalysisUpFactor)),
+                          static_cast<std::int32_t>(kDisplayBlock));
 #endif
 }
 
