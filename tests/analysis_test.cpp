@@ -226,6 +226,41 @@ std::vector<Expected> expectedAnalyses() {
     return expected;
 }
 
+// Each thread publishes from contexts of its own; when a thread ends, its
+// analysis stays the published one unless a later analysis replaced it.
+TEST(ProcessScanThreads, AnEndedThreadsAnalysisStaysPublishedUntilReplaced) {
+    const std::vector<Expected> expected = expectedAnalyses();
+    ASSERT_GE(expected.size(), 5u);
+    const auto analyse = [&](std::size_t s) {
+        AlgoResult result;
+        ASSERT_EQ(processScan(expected[s].scan, &result), kDone);
+    };
+    const auto published = [] {
+        AnalysisContext context;
+        return getAnalysisContext(context);
+    };
+
+    std::thread(analyse, 0).join();
+    EXPECT_TRUE(sameContext(published(), expected[0].context)) << "the latest analysis, its thread ended";
+    std::thread(analyse, 1).join();
+    EXPECT_TRUE(sameContext(published(), expected[1].context)) << "a second ended thread's, replacing the first";
+    analyse(2);
+    EXPECT_TRUE(sameContext(published(), expected[2].context)) << "this thread's, replacing an ended thread's";
+
+    // A thread whose analysis was overtaken before it ended leaves the later one.
+    std::atomic<int> stage{0};
+    std::thread overtaken([&] {
+        analyse(3);
+        stage = 1;
+        while (stage.load() != 2) std::this_thread::yield();
+    });
+    while (stage.load() != 1) std::this_thread::yield();
+    analyse(4);
+    stage = 2;
+    overtaken.join();
+    EXPECT_TRUE(sameContext(published(), expected[4].context));
+}
+
 TEST(ProcessScanThreads, ConcurrentAnalysesMatchTheSameScansAnalysedAlone) {
     const std::vector<Expected> expected = expectedAnalyses();
     // Distinct scans, so a context from the wrong analysis would be noticed.

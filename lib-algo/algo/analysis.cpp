@@ -1,5 +1,5 @@
 // The analysis driver and the published working context.
-#include <memory>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -10,36 +10,60 @@
 namespace scanalgo {
 namespace {
 
-// The context of the latest analysis. Each thread analyses into contexts of
-// its own and publishes one by pointing `publishedContext` at it, so no lock is
-// held while one computes and no curve moves to another thread (or is freed
-// there) unless a reader copies it.
-std::mutex publishedContextMutex;
-std::shared_ptr<const AnalysisContext> publishedContext;  // null before the first analysis
-
-// A thread's two contexts, used in turn. The one written next is never the
-// published one: the thread published the other after it (or another thread
-// published since). Readers copy only the published context, under the lock,
-// so nobody reads a context while its thread writes it.
-struct ThreadContexts {
-    std::shared_ptr<AnalysisContext> contexts[2] = {std::make_shared<AnalysisContext>(),
-                                                    std::make_shared<AnalysisContext>()};
-    std::size_t next = 0;
+// A thread's two contexts, used in turn: readers may copy the published one,
+// while the thread analyses into the other and then, under `mutex`, makes that
+// one the published. Only its own thread and the rare reader take `mutex`, so
+// publishing costs no contended lock and no reference counts.
+struct ContextSlot {
+    std::mutex mutex;
+    AnalysisContext contexts[2];
+    std::size_t published = 0;  // meaningful once the slot has been the latest
 };
 
-ThreadContexts& threadContexts() {
-    thread_local ThreadContexts contexts;
-    return contexts;
+// Where the context of the latest analysis is: the slot whose thread stored
+// itself into `latest` last. Readers, and threads that end, hold
+// `readersMutex`, so no slot is destroyed while a reader copies from it; a
+// thread that ends while its slot is the latest hands its context to `retired`.
+// Never destroyed, so that threads still running while the process exits can
+// use it.
+struct Publication {
+    std::atomic<ContextSlot*> latest{nullptr};  // null before the first analysis
+    std::mutex readersMutex;
+    ContextSlot retired;
+};
+
+Publication& publication() {
+    static Publication* const instance = new Publication;
+    return *instance;
 }
 
-void publishAnalysisContext(ThreadContexts& mine) {
-    std::shared_ptr<const AnalysisContext> previous = mine.contexts[mine.next];
-    {
-        const std::lock_guard<std::mutex> lock(publishedContextMutex);
-        std::swap(publishedContext, previous);
+struct ThreadSlot {
+    ContextSlot slot;
+
+    ~ThreadSlot() {
+        Publication& shared = publication();
+        const std::lock_guard<std::mutex> readers(shared.readersMutex);
+        ContextSlot* mine = &slot;
+        if (shared.latest.load() != mine) return;
+        // Only this thread stores its own slot and only ending threads store
+        // `retired`, which therefore is not the latest now: no one reads it.
+        shared.retired.contexts[0] = std::move(slot.contexts[slot.published]);
+        shared.retired.published = 0;
+        shared.latest.compare_exchange_strong(mine, &shared.retired);  // fails if another thread published since
     }
-    mine.next = 1 - mine.next;
-    // `previous` is released here, outside the lock.
+};
+
+ContextSlot& threadSlot() {
+    thread_local ThreadSlot mine;
+    return mine.slot;
+}
+
+void publish(ContextSlot& slot, std::size_t analysed) {
+    {
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.published = analysed;
+    }
+    publication().latest.store(&slot);
 }
 
 // The analysis steps. The scan is stored in result->input at its place among
@@ -48,7 +72,7 @@ template <typename Scan>
 void analyse(Scan&& raw, AlgoResult* result, AnalysisContext& context) {
     checkCondition(result != nullptr, "analyseScan: result is null");
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "analyseScan: the scan needs 1200 samples");
-    // The thread's contexts keep their storage from one analysis to the next.
+    // A context keeps its curves' storage from one analysis to the next.
     displayCurve(raw, context.curve);
     result->input = std::forward<Scan>(raw);
     context.subsampled = context.curve;
@@ -70,15 +94,24 @@ void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& c
 std::int32_t processScan(SampleVector raw, AlgoResult* result) {
     checkCondition(result != nullptr, "processScan: result is null");
     if (raw.size() != static_cast<std::size_t>(kScanSampleCount)) return kWrongSampleCount;
-    ThreadContexts& mine = threadContexts();
-    analyse(std::move(raw), result, *mine.contexts[mine.next]);
-    publishAnalysisContext(mine);
+    ContextSlot& slot = threadSlot();
+    // Readers copy only the published context, so the other one is free.
+    const std::size_t next = 1 - slot.published;
+    analyse(std::move(raw), result, slot.contexts[next]);
+    publish(slot, next);
     return kDone;
 }
 
 AnalysisContext& getAnalysisContext(AnalysisContext& out) {
-    const std::lock_guard<std::mutex> lock(publishedContextMutex);
-    out = publishedContext ? *publishedContext : AnalysisContext{};
+    Publication& shared = publication();
+    const std::lock_guard<std::mutex> readers(shared.readersMutex);
+    ContextSlot* const latest = shared.latest.load();
+    if (latest == nullptr) {
+        out = AnalysisContext{};
+        return out;
+    }
+    const std::lock_guard<std::mutex> lock(latest->mutex);
+    out = latest->contexts[latest->published];
     return out;
 }
 
