@@ -103,8 +103,8 @@ struct AnalysisContext {
 // Analyses one scan. Returns kDone with every field of `result` written and the
 // working curves published (see getAnalysisContext), or kWrongSampleCount with
 // `result` and the published context untouched. Safe to call from several
-// threads at once: each analysis works on its own context, and only the
-// publication takes a lock.
+// threads at once: each analysis works on a context of its thread's, and
+// publishing it takes no lock that other analysing threads take.
 std::int32_t processScan(SampleVector raw, AlgoResult* result);
 
 // The analysis steps of a 1200-sample scan, into a caller-owned context.
