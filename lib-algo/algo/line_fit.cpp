@@ -84,14 +84,15 @@ struct PositionTerms {
     // values[w], a chunk of windows at a time so that many windows' sums (each
     // still in index order) and divisions are under way at once. The compiler
     // may then swap the operands of an addition, which picks a different NaN
-    // when two meet; NaNs made by the arithmetic itself are all alike, so only
-    // a chunk that reads a NaN is fitted window by window.
+    // when two meet; NaNs made by the arithmetic itself are all alike. The
+    // vector paths also leave out the terms that finite values make +0, so
+    // only a chunk that reads a NaN or an infinity is fitted window by window.
     void slopes(const float* values, std::size_t n, std::size_t windowCount, float* out) const {
-        const bool anyNaN = containsNaN(values, windowCount + n - 1);
+        const bool allValuesFinite = allFinite(values, windowCount + n - 1);
         for (std::size_t first = 0; first < windowCount; first += kChunk) {
             const std::size_t m = std::min(kChunk, windowCount - first);
             const float* chunk = values + first;
-            if (anyNaN && containsNaN(chunk, m + n - 1)) {
+            if (!allValuesFinite && !allFinite(chunk, m + n - 1)) {
                 for (std::size_t w = 0; w < m; ++w) out[first + w] = slope(chunk + w, n);
             } else if (n == kAnalysisWindow) {
                 chunkSlopes<kAnalysisWindow>(chunk, n, m, out + first);
@@ -133,13 +134,19 @@ struct PositionTerms {
     }
 
 #if SCAN_SSE2
-    // slope() of the windows at values and values + 1, one per double lane:
-    // the same products, sums in index order and both divisions.
+    // slope() of the windows at values and values + 1 (all finite), one per
+    // double lane: the same products, sums in index order and both divisions.
+    // The first product, 0·y, is ±0 for finite y, so sumXY is +0 after it; the
+    // second, 1·y, is y.
     template <std::size_t N>
     void slopesOfTwo(const float* values, float* out) const {
-        __m128d sumY = _mm_setzero_pd();
-        __m128d sumXY = _mm_setzero_pd();
-        for (std::size_t k = 0; k < N; ++k) {
+        static_assert(N >= 2, "the first two terms are taken apart");
+        const __m128d first = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values))));
+        const __m128d second =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 1))));
+        __m128d sumY = _mm_add_pd(_mm_add_pd(_mm_setzero_pd(), first), second);
+        __m128d sumXY = _mm_add_pd(_mm_setzero_pd(), second);
+        for (std::size_t k = 2; k < N; ++k) {
             const __m128 y = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + k)));
             sumY = _mm_add_pd(sumY, _mm_cvtps_pd(y));
             sumXY = _mm_add_pd(sumXY, _mm_cvtps_pd(_mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), y)));
@@ -152,15 +159,18 @@ struct PositionTerms {
 #endif
 
 #if SCAN_AVX_DISPATCH
-    // slope() of windows 0 … m − 1 four at a time, one per double lane, as
-    // slopesOfTwo takes them; returns how many it took.
+    // slope() of windows 0 … m − 1 (all finite) four at a time, one per double
+    // lane, as slopesOfTwo takes them; returns how many it took.
     template <std::size_t N>
     SCAN_AVX std::size_t slopesByFour(const float* values, std::size_t m, float* out) const {
+        static_assert(N >= 2, "the first two terms are taken apart");
         std::size_t w = 0;
         for (; w + 4 <= m; w += 4) {
-            __m256d sumY = _mm256_setzero_pd();
-            __m256d sumXY = _mm256_setzero_pd();
-            for (std::size_t k = 0; k < N; ++k) {
+            const __m256d first = _mm256_cvtps_pd(_mm_loadu_ps(values + w));
+            const __m256d second = _mm256_cvtps_pd(_mm_loadu_ps(values + w + 1));
+            __m256d sumY = _mm256_add_pd(_mm256_add_pd(_mm256_setzero_pd(), first), second);
+            __m256d sumXY = _mm256_add_pd(_mm256_setzero_pd(), second);
+            for (std::size_t k = 2; k < N; ++k) {
                 const __m128 y = _mm_loadu_ps(values + w + k);
                 sumY = _mm256_add_pd(sumY, _mm256_cvtps_pd(y));
                 sumXY = _mm256_add_pd(sumXY, _mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), y)));

@@ -67,9 +67,10 @@ void fillSegments(const float* input, std::size_t samples, std::size_t runtimeSt
 #if SCAN_SSE2
         // Vector additions may take their operands either way round, which
         // picks a different NaN when two meet; NaNs made by the arithmetic are
-        // all alike, so only a chunk that reads a NaN stays on fillSegment.
+        // all alike, so a chunk that reads a NaN (or, as the test goes, an
+        // infinity) stays on fillSegment.
         if constexpr (FixedStride == 5) {
-            if (!containsNaN(from, segments + 1)) {
+            if (allFinite(from, segments + 1)) {
                 for (; i + 4 <= segments; i += 4) fillFourSegmentsOf5(from + i, steps + i, chunk + i * 5);
             }
         }

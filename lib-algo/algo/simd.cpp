@@ -1,23 +1,26 @@
-// Which vector width the processor runs, and the NaN test of the vector paths.
+// Which vector width the processor runs, and the test of the vector paths for values they leave to scalar code.
 #include "simd.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace scanalgo {
 
-bool containsNaN(const float* values, std::size_t count) {
+bool allFinite(const float* values, std::size_t count) {
     std::size_t i = 0;
 #if SCAN_SSE2
-    __m128 unordered = _mm_setzero_ps();
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (; i + 4 <= count; i += 4) {
-        const __m128 chunk = _mm_loadu_ps(values + i);
-        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(chunk, chunk));
+        const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(values + i), magnitudeMask);
+        finite = _mm_and_ps(finite, _mm_cmplt_ps(magnitude, infinity));  // false for NaN
     }
-    if (_mm_movemask_ps(unordered) != 0) return true;
+    if (_mm_movemask_ps(finite) != 0xf) return false;
 #endif
-    return std::any_of(values + i, values + count, [](float value) { return std::isnan(value); });
+    return std::all_of(values + i, values + count, [](float value) { return std::isfinite(value); });
 }
 
 bool processorHasAvx() {

@@ -22,8 +22,8 @@
 
 namespace scanalgo {
 
-// Whether any of values[0..count) is NaN.
-bool containsNaN(const float* values, std::size_t count);
+// Whether every one of values[0..count) is finite (neither NaN nor ±∞).
+bool allFinite(const float* values, std::size_t count);
 
 // Whether this processor (and its operating system) runs AVX code, and the
 // environment does not set SCAN_ALGO_NO_AVX.
