@@ -44,7 +44,35 @@ run_cpp() {
     }' "$out/$name.csv" >>"$results"
 }
 run_cpp cpp-steps -ProcessScanThreads 0.05
-run_cpp cpp-threads ProcessScanThreads 0.2
+
+# ---- C++ threads: rounds of k = 1, 2, 4, 8 back to back, so that each speedup
+# is taken within a round (the machine's load drifts between rounds); medians
+# of the rounds' throughputs and speedups.
+echo "C++ thread benchmark ($thread_rounds rounds)..." >&2
+: >"$out/cpp-threads.csv"
+for round in $(seq "$thread_rounds"); do
+  "$build/bench/scan-bench" --benchmark_filter=ProcessScanThreads --benchmark_min_time=0.2 \
+    --benchmark_format=csv 2>/dev/null | awk -F, -v round="$round" '/ProcessScanThreads/ {
+      name = $1; gsub(/"/, "", name); sub(/.*threads:/, "", name); print round, name, $7 }' >>"$out/cpp-threads.csv"
+done
+# round k items_per_second
+awk '
+  function median(list, n,    i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+    return (n % 2) ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+  }
+  { items[$1, $2] = $3; rounds[$1] = 1; ks[$2] = 1 }
+  END {
+    for (k in ks) {
+      n = 0; m = 0
+      for (r in rounds) {
+        if (!((r, k) in items) || !((r, 1) in items)) continue
+        throughput[++n] = items[r, k]; speedup[++m] = items[r, k] / items[r, 1]
+      }
+      printf "cpp.threads.%s.items %.1f\ncpp.threads.%s.speedup %.3f\n", k, median(throughput, n), k, median(speedup, m)
+      delete throughput; delete speedup
+    }
+  }' "$out/cpp-threads.csv" >>"$results"
 
 # ---- Java: the benchmark without AppCDS, then an archive, then with it.
 jar_path=$(sed -n 's/^CLASS_PATH=//p' "$build/bench/java-run.txt")
@@ -117,15 +145,14 @@ awk -v reps="$repetitions" -v rounds="$java_rounds" -v trounds="$thread_rounds" 
     p1 = v["cpp.ProcessScan/baseline:1000"]; p60 = v["cpp.ProcessScan/baseline:60000"]
     printf "\nprocessScan at 60,000 / at 1,000: %.2f (target ≤ 1.2: %s)\n", p60 / p1, verdict(p60 / p1 <= 1.2)
 
-    print "\nC++ processScan on k threads at once (throughput, median)\n"
+    printf "\nC++ processScan on k threads at once (%d rounds, each running every k; medians, speedups taken within each round)\n\n", trounds
     print "| k | analyses/s | speedup | target ≥ 0.8·k |"
     print "|---:|---:|---:|---|"
-    one = v["cpp.ProcessScanThreads/real_time/threads:1.items"]
     for (k = 1; k <= 8; k *= 2) {
-      key = "cpp.ProcessScanThreads/real_time/threads:" k ".items"
-      if (!has(key)) continue
-      sp = v[key] / one
-      printf "| %d | %.0f | %.2f | %s |\n", k, v[key], sp, (k == 1) ? "" : verdict(sp >= 0.8 * k)
+      key = "cpp.threads." k
+      if (!has(key ".items")) continue
+      sp = v[key ".speedup"]
+      printf "| %d | %.0f | %.2f | %s |\n", k, v[key ".items"], sp, (k == 1) ? "" : verdict(sp >= 0.8 * k)
     }
 
     for (m = 1; m <= 2; m++) {
