@@ -299,6 +299,41 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
     }
 }
 
+// The AVX display curve's block means come from a product with 1/24 rather
+// than int division; they must agree on every whole float below 2^31 (every
+// integer below 2^24, then every float of the binades up to 2^31), both signs.
+TEST(DisplayCurve, AvxMeansEqualIntDivisionOnEveryWholeSum) {
+    float sums[8] = {};
+    float means[8];
+    if (!wholeMeansWithAvx(sums, means)) GTEST_SKIP() << "no AVX here";
+    // Sanitizer builds take every 61st value.
+    const std::uint32_t stride = kReducedLoad ? 61u : 1u;
+    const std::uint32_t twoTo24 = bitsOf(16777216.0f);
+    const std::uint32_t twoTo31 = bitsOf(2147483648.0f);
+    std::size_t wrong = 0;
+    std::size_t filled = 0;
+    const auto check = [&] {
+        ASSERT_TRUE(wholeMeansWithAvx(sums, means));
+        for (std::size_t l = 0; l < filled; ++l) {
+            const float expected = static_cast<float>(static_cast<std::int32_t>(sums[l]) / 24);
+            if (!sameBits(means[l], expected) && wrong++ == 0) {
+                ADD_FAILURE() << "sum " << describe(sums[l]) << ": " << describe(means[l]) << ", int division "
+                              << describe(expected);
+            }
+        }
+        filled = 0;
+    };
+    const auto add = [&](float sum) {
+        sums[filled++] = sum;
+        sums[filled++] = -sum;
+        if (filled == 8) check();
+    };
+    for (std::uint32_t n = 0; n < (1u << 24); n += stride) add(static_cast<float>(n));
+    for (std::uint32_t bits = twoTo24; bits < twoTo31; bits += stride) add(floatOf(bits));
+    if (filled > 0) check();
+    EXPECT_EQ(wrong, 0u);
+}
+
 // ---- Differentiation and smoothing ------------------------------------------------
 
 using Operation = std::function<SampleVector(const SampleVector&, std::int32_t)>;

@@ -22,6 +22,12 @@ inline std::uint32_t bitsOf(float value) {
     return bits;
 }
 
+inline float floatOf(std::uint32_t bits) {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 inline std::string describe(float value) {
     std::ostringstream out;
     out << std::setprecision(9) << value << " (0x" << std::hex << std::setw(8) << std::setfill('0') << bitsOf(value)

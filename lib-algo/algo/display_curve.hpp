@@ -22,4 +22,9 @@ inline SampleVector displayCurve(const SampleVector& raw) {
 // (or is NaN).
 bool plainDisplayPointsWithAvx(const float* raw, float* display);
 
+// The means of eight block sums as the AVX display curve takes them: for whole
+// floats below 2^31 in magnitude, float(int(sum) / 24) with int division.
+// False, with nothing written, where the processor lacks AVX.
+bool wholeMeansWithAvx(const float* sums, float* means);
+
 }  // namespace scanalgo

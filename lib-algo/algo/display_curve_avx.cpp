@@ -160,8 +160,23 @@ bool plainDisplayPointsWithAvx(const float* raw, float* display) {
     plainDisplayPoints(raw, display);
     return true;
 }
+
+namespace {
+
+SCAN_AVX void eightWholeMeans(const float* sums, float* means) {
+    _mm256_storeu_ps(means, wholeMean(_mm256_loadu_ps(sums)));
+}
+
+}  // namespace
+
+bool wholeMeansWithAvx(const float* sums, float* means) {
+    if (!processorHasAvx()) return false;
+    eightWholeMeans(sums, means);
+    return true;
+}
 #else
 bool plainDisplayPointsWithAvx(const float*, float*) { return false; }
+bool wholeMeansWithAvx(const float*, float*) { return false; }
 #endif
 
 }  // namespace scanalgo
