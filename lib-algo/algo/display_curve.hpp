@@ -16,10 +16,9 @@ inline SampleVector displayCurve(const SampleVector& raw) {
     return display;
 }
 
-// Display points 0 … 248 of a scan of kScanSampleCount samples on AVX, and
-// some value for point 249 (the caller copies point 248 there). False, with
-// nothing written, where the processor lacks AVX or a sample lies beyond ±2^24
-// (or is NaN).
+// Display points 0 … 248 of a scan of kScanSampleCount samples, all within
+// ±2^24, on AVX, and some value for point 249 (the caller copies point 248
+// there). False, with nothing written, where the processor lacks AVX.
 bool plainDisplayPointsWithAvx(const float* raw, float* display);
 
 // The means of eight block sums as the AVX display curve takes them: for whole

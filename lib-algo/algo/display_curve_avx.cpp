@@ -107,26 +107,6 @@ constexpr std::size_t kSets = (kRows + kLanes - 1) / kLanes;
 
 constexpr std::size_t firstRowOfSet(std::size_t set) { return std::min(set * kLanes, kRows - kLanes); }
 
-// Whether every sample lies within ±2^24 (false for NaN).
-SCAN_AVX bool withinPlainBound(const float* raw) {
-    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 bound = _mm256_set1_ps(16777216.0f);
-    constexpr std::size_t kChains = 5;  // independent AND chains; 1200 samples are 30 strides of 40
-    constexpr std::size_t kStride = kChains * kLanes;
-    static_assert(static_cast<std::size_t>(kScanSampleCount) % kStride == 0, "whole strides");
-    __m256 within[kChains];
-    for (__m256& lanes : within) lanes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kScanSampleCount); i += kStride) {
-        for (std::size_t v = 0; v < kChains; ++v) {
-            const __m256 magnitude = _mm256_and_ps(_mm256_loadu_ps(raw + i + v * kLanes), magnitudeMask);
-            within[v] = _mm256_and_ps(within[v], _mm256_cmp_ps(magnitude, bound, _CMP_LE_OQ));  // false for NaN
-        }
-    }
-    __m256 all = within[0];
-    for (std::size_t v = 1; v < kChains; ++v) all = _mm256_and_ps(all, within[v]);
-    return _mm256_movemask_ps(all) == 0xff;
-}
-
 // The display points of a scan within the plain bound.
 SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
     // A set's sums are long chains of dependent steps; the next set is
@@ -156,7 +136,7 @@ SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
 }  // namespace
 
 bool plainDisplayPointsWithAvx(const float* raw, float* display) {
-    if (!processorHasAvx() || !withinPlainBound(raw)) return false;
+    if (!processorHasAvx()) return false;
     plainDisplayPoints(raw, display);
     return true;
 }

@@ -180,12 +180,18 @@ constexpr float kPlainSampleBound = 16777216.0f;
 bool withinPlainBound(const SampleVector& raw) {
     const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 bound = _mm_set1_ps(kPlainSampleBound);
-    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (std::size_t i = 0; i < raw.size(); i += 4) {
-        const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(raw.data() + i), magnitudeMask);
-        within = _mm_and_ps(within, _mm_cmple_ps(magnitude, bound));  // false for NaN
+    constexpr std::size_t kChains = 4;  // independent AND chains; 1200 samples are 75 strides of 16
+    static_assert(static_cast<std::size_t>(kScanSampleCount) % (4 * kChains) == 0, "whole strides");
+    __m128 within[kChains];
+    for (__m128& lanes : within) lanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (std::size_t i = 0; i < raw.size(); i += 4 * kChains) {
+        for (std::size_t v = 0; v < kChains; ++v) {
+            const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(raw.data() + i + 4 * v), magnitudeMask);
+            within[v] = _mm_and_ps(within[v], _mm_cmple_ps(magnitude, bound));  // false for NaN
+        }
     }
-    return _mm_movemask_ps(within) == 0xf;
+    const __m128 all = _mm_and_ps(_mm_and_ps(within[0], within[1]), _mm_and_ps(within[2], within[3]));
+    return _mm_movemask_ps(all) == 0xf;
 }
 
 // The display points of the blocks of kGroupRows rows from firstRow.
@@ -288,8 +294,9 @@ void displayCurve(const SampleVector& raw, SampleVector& display) {
 #if SCAN_SSE2
     // Every point is written below.
     display.resize(static_cast<std::size_t>(kDisplayPointCount));
-    if (!plainDisplayPointsWithAvx(raw.data(), display.data())) {
-        const auto group = withinPlainBound(raw) ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
+    const bool plain = withinPlainBound(raw);
+    if (!(plain && plainDisplayPointsWithAvx(raw.data(), display.data()))) {
+        const auto group = plain ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
         // The last group overlaps the one before: its rows get the same points twice.
         for (std::size_t next = 0; next < kScanRows; next += kGroupRows) {
             group(raw.data(), std::min(next, kScanRows - kGroupRows), display.data());
