@@ -250,12 +250,15 @@ void differentiateInto(const SampleVector& curve, std::int32_t windows_size, Sam
     const std::size_t half = checkedHalfWindow(windows_size);
     checkCurveFitsWindow(curve.size(), half, "differentiate");
     const std::size_t window = 2 * half + 1;
-    out.assign(curve.size(), 0.0f);
     if (curve.size() >= window) {
-        // Each window is fitted afresh, straight from the curve: no copy, no
-        // carried sums; only the y terms differ from one window to the next.
+        // Every value is written: the fits, then the end copies. Each window is
+        // fitted afresh, straight from the curve: no copy, no carried sums; only
+        // the y terms differ from one window to the next.
+        out.resize(curve.size());
         const PositionTerms positions(window);
         positions.slopes(curve.data(), window, curve.size() - 2 * half, out.data() + half);
+    } else {
+        out.assign(curve.size(), 0.0f);  // no window fits: zeros
     }
     copyEnds(out, half);
 }

@@ -1,9 +1,11 @@
 // Peak detection on the display curve.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "scan_analysis.hpp"
+#include "simd.hpp"
 
 namespace scanalgo {
 namespace {
@@ -15,21 +17,42 @@ constexpr std::int32_t kEdgeWidening = 4;
 constexpr std::int32_t kReachBeforeCentre = kCentreTolerance + kEdgeSpan + kEdgeWidening;
 constexpr std::int32_t kReachAfterCentre = kCentreTolerance + kEdgeSpan - 1 + kEdgeWidening;
 
+// Where a scan of values[0..count) that keeps each value greater than the best
+// so far, starting from `floor` (not NaN), ends: the first place of the
+// largest value above the floor, NaN never counting; none where no value is
+// above it. The largest value is found four lanes at a time, then its place.
+std::optional<std::size_t> firstIndexOfLargestAbove(const float* values, std::size_t count, float floor) {
+    float largest = floor;
+    std::size_t i = 0;
+#if SCAN_SSE2
+    __m128 lanes = _mm_set1_ps(floor);
+    // MAXPS passes on its second operand when either is NaN: the largest so far.
+    for (; i + 4 <= count; i += 4) lanes = _mm_max_ps(_mm_loadu_ps(values + i), lanes);
+    float laneLargest[4];
+    _mm_storeu_ps(laneLargest, lanes);
+    for (const float lane : laneLargest) largest = std::max(largest, lane);
+#endif
+    for (; i < count; ++i) {
+        if (values[i] > largest) largest = values[i];
+    }
+    if (!(largest > floor)) return std::nullopt;
+    // Its first place is where the scan stops: no later equal value (±0
+    // included) beats it.
+    return static_cast<std::size_t>(std::find(values, values + count, largest) - values);
+}
+
 }  // namespace
 
 std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std::int32_t start, std::int32_t end) {
     checkCondition(start >= 0 && static_cast<std::size_t>(start) < secondDerivative.size() &&
                        (end <= start || static_cast<std::size_t>(end) <= secondDerivative.size()),
                    "maxSecondDerivativeIndex: range outside the second derivative");
-    float best = secondDerivative[static_cast<std::size_t>(start)];
-    std::int32_t bestIndex = start;
-    for (std::int32_t i = start; i < end; ++i) {
-        if (secondDerivative[static_cast<std::size_t>(i)] > best) {
-            best = secondDerivative[static_cast<std::size_t>(i)];
-            bestIndex = i;
-        }
-    }
-    return bestIndex;
+    const float* first = secondDerivative.data() + start;
+    // The scan starts from the first value; a NaN there is never beaten.
+    if (end <= start + 1 || std::isnan(*first)) return start;
+    const std::optional<std::size_t> later =
+        firstIndexOfLargestAbove(first + 1, static_cast<std::size_t>(end - start - 1), *first);
+    return later ? start + 1 + static_cast<std::int32_t>(*later) : start;
 }
 
 float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e) {
@@ -58,14 +81,11 @@ void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::
                    "searchPeak: the second derivative does not match the curve");
 
     result = PeakResult{};
-    float max = 0.0f;
-    std::int32_t idx = 0;
-    for (std::int32_t i = start; i < end; ++i) {
-        if (curve[static_cast<std::size_t>(i)] > max) {
-            max = curve[static_cast<std::size_t>(i)];
-            idx = i;
-        }
-    }
+    // The first place of the window's largest value above 0; 0 where there is none.
+    const std::optional<std::size_t> top =
+        firstIndexOfLargestAbove(curve.data() + start, static_cast<std::size_t>(end - start), 0.0f);
+    const float max = top ? curve[static_cast<std::size_t>(start) + *top] : 0.0f;
+    const std::int32_t idx = top ? start + static_cast<std::int32_t>(*top) : 0;
     if (max < context.baseline) return;
     if (idx > centre + kCentreTolerance || idx < centre - kCentreTolerance) return;
 
