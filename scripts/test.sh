@@ -34,10 +34,12 @@ cmake --build build/asan-jni -j "$jobs" \
 scripts/with-asan-runtime.sh ctest --test-dir build/asan-jni --output-on-failure -j "$jobs" \
   -R '^java-(tests|broken-contract-tests|crash-probes|stress)$'
 
-# ThreadSanitizer: analyses and reads of the published context from several threads.
+# ThreadSanitizer: analyses and reads of the published context from several
+# threads, and the hand-over of the context of a thread that ends.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCAN_TSAN=ON -DSCAN_JAVA=OFF -DSCAN_BENCH=OFF
-cmake --build build/tsan -j "$jobs" --target concurrency_tsan_test
+cmake --build build/tsan -j "$jobs" --target concurrency_tsan_test analysis_test
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/concurrency_tsan_test
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/analysis_test --gtest_filter='ProcessScanThreads.*'
 
 # Leaks and reads of uninitialised memory: the C++ unit tests of an optimised
 # build under valgrind, their heavy loops reduced as in the sanitizer builds

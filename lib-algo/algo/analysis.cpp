@@ -63,7 +63,9 @@ void publish(ContextSlot& slot, std::size_t analysed) {
         const std::lock_guard<std::mutex> lock(slot.mutex);
         slot.published = analysed;
     }
-    publication().latest.store(&slot);
+    // A release store, no fence: a reader that loads the slot (acquire) and
+    // then takes its lock sees the flip made before it.
+    publication().latest.store(&slot, std::memory_order_release);
 }
 
 // The analysis steps. The scan is stored in result->input at its place among
@@ -105,7 +107,7 @@ std::int32_t processScan(SampleVector raw, AlgoResult* result) {
 AnalysisContext& getAnalysisContext(AnalysisContext& out) {
     Publication& shared = publication();
     const std::lock_guard<std::mutex> readers(shared.readersMutex);
-    ContextSlot* const latest = shared.latest.load();
+    ContextSlot* const latest = shared.latest.load(std::memory_order_acquire);
     if (latest == nullptr) {
         out = AnalysisContext{};
         return out;
