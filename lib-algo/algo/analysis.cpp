@@ -40,6 +40,10 @@ Publication& publication() {
 struct ThreadSlot {
     ContextSlot slot;
 
+    // Made here, where a failure can still reach the caller, so that the
+    // destructor below never allocates.
+    ThreadSlot() { publication(); }
+
     ~ThreadSlot() {
         Publication& shared = publication();
         const std::lock_guard<std::mutex> readers(shared.readersMutex);
