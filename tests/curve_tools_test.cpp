@@ -189,23 +189,25 @@ TEST(SegmentLinearFit, WorkedValues) {
     }
 }
 
+// A segment fit's arguments, for the tables of fits that give no line.
+struct SegmentArguments {
+    const char* name;
+    const float* samples;
+    std::size_t count;
+    std::vector<std::int32_t> starts;
+    std::int32_t length;
+};
+
 TEST(SegmentLinearFit, NoPairsGiveNaNWithoutError) {
     const SampleVector samples = oddNumbers();
-    struct Row {
-        const char* name;
-        const float* samples;
-        std::size_t count;
-        std::vector<std::int32_t> starts;
-        std::int32_t length;
-    };
-    const Row rows[] = {
+    const SegmentArguments rows[] = {
         {"no start", samples.data(), samples.size(), {}, 3},
         {"length 0", samples.data(), samples.size(), {0, 5}, 0},
         {"length 0 at the end", samples.data(), samples.size(), {20}, 0},
         {"null samples, no start", nullptr, 0, {}, 4},
         {"null samples, length 0", nullptr, 0, {0}, 0},
     };
-    for (const Row& row : rows) {
+    for (const SegmentArguments& row : rows) {
         SCOPED_TRACE(row.name);
         float slope = 0, intercept = 0;
         segmentLinearFit(row.samples, row.count, row.starts, row.length, slope, intercept);
@@ -226,14 +228,7 @@ TEST(SegmentLinearFit, OneDistinctIndexHasNoSpread) {
 
 TEST(SegmentLinearFit, RefusesSegmentsOutsideTheSamples) {
     const SampleVector samples = oddNumbers();
-    struct Row {
-        const char* name;
-        const float* samples;
-        std::size_t count;
-        std::vector<std::int32_t> starts;
-        std::int32_t length;
-    };
-    const Row rows[] = {
+    const SegmentArguments rows[] = {
         {"negative length", samples.data(), samples.size(), {0}, -1},
         {"negative length without starts", samples.data(), samples.size(), {}, -1},
         {"negative start", samples.data(), samples.size(), {3, -1}, 2},
@@ -246,7 +241,7 @@ TEST(SegmentLinearFit, RefusesSegmentsOutsideTheSamples) {
         {"null samples", nullptr, 10, {0}, 1},
         {"null samples, no count", nullptr, 0, {0}, 1},
     };
-    for (const Row& row : rows) {
+    for (const SegmentArguments& row : rows) {
         SCOPED_TRACE(row.name);
         float slope = 1.0f, intercept = 1.0f;
         EXPECT_THROW(segmentLinearFit(row.samples, row.count, row.starts, row.length, slope, intercept),
