@@ -8,25 +8,6 @@ void throwJava(JNIEnv* env, const char* className, const char* message) {
     if (type != nullptr) env->ThrowNew(type, message);  // else NoClassDefFoundError is pending
 }
 
-// Releases a Java array's elements without writing them back, on every path.
-class FloatArrayElements {
-public:
-    FloatArrayElements(JNIEnv* env, jfloatArray array)
-        : env_(env), array_(array), elements_(env->GetFloatArrayElements(array, nullptr)) {
-        checkJniCall(env, elements_ != nullptr, "GetFloatArrayElements");
-    }
-    ~FloatArrayElements() { env_->ReleaseFloatArrayElements(array_, elements_, JNI_ABORT); }
-    FloatArrayElements(const FloatArrayElements&) = delete;
-    FloatArrayElements& operator=(const FloatArrayElements&) = delete;
-
-    const float* data() const { return elements_; }
-
-private:
-    JNIEnv* env_;
-    jfloatArray array_;
-    jfloat* elements_;
-};
-
 }  // namespace
 
 jfieldID fieldId(JNIEnv* env, jclass type, const char* name, const char* signature) {
@@ -66,10 +47,10 @@ scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
     }
     const jsize count = env->GetArrayLength(samples);
     checkJniCall(env, count >= 0, "GetArrayLength");
-    const FloatArrayElements elements(env, samples);
-    scanalgo::SampleVector originVal;
-    originVal.reserve(static_cast<std::size_t>(count));
-    originVal.insert(originVal.end(), elements.data(), elements.data() + count);
+    // Copied straight into the vector: GetFloatArrayElements would copy into a buffer of its own first.
+    scanalgo::SampleVector originVal(static_cast<std::size_t>(count));
+    env->GetFloatArrayRegion(samples, 0, count, originVal.data());
+    checkJniCall(env, true, "GetFloatArrayRegion");
     return originVal;
 }
 
