@@ -136,7 +136,7 @@ awk -v reps="$repetitions" -v rounds="$java_rounds" -v trounds="$thread_rounds" 
         if (!has(lib) || !has(ref)) continue
         speedup = v[ref] / v[lib]; target = ""
         if (subjects[s] == "ProcessScan") {
-          need = (base == 1000) ? 50 : 100
+          need = (base == 1000) ? 130 : 200
           target = sprintf("≥ %d×: %s", need, verdict(speedup >= need))
         }
         printf "| %s | %d | %s | %s | %.1f× | %s |\n", subjects[s], base, us(v[lib]), us(v[ref]), speedup, target
@@ -157,9 +157,9 @@ awk -v reps="$repetitions" -v rounds="$java_rounds" -v trounds="$thread_rounds" 
 
     for (m = 1; m <= 2; m++) {
       mode = (m == 1) ? "plain" : "cds"
-      printf "\nJava end to end, %s (median of %d interleaved rounds; µs per call)\n\n", (m == 1) ? "without AppCDS" : "with AppCDS", rounds
-      print "| call | baseline | native method | floor | ratio | target ≤ 1.25 |"
-      print "|---|---|---:|---:|---:|---|"
+      printf "\nJava end to end, %s (median of %d rounds of calls interleaved at random; µs per call)\n\n", (m == 1) ? "without AppCDS" : "with AppCDS", rounds
+      print "| call | baseline | native method | floor | ratio | target ≤ 1.25 | above the floor | target ≤ 2.0 µs | analysis in the JVM | C++ processScan |"
+      print "|---|---|---:|---:|---:|---|---:|---|---:|---:|"
       for (b = 1; b <= 2; b++) {
         base = (b == 1) ? 1000 : 60000
         split("algoProcess:algoFloor fScan:gainFloor tScan:gainFloor", pairs, " ")
@@ -167,7 +167,16 @@ awk -v reps="$repetitions" -v rounds="$java_rounds" -v trounds="$thread_rounds" 
           split(pairs[p], pair, ":")
           a = v[mode ".e2e." pair[1] "." base]; f = v[mode ".e2e." pair[2] "." base]
           if (a == "" || f == "") continue
-          printf "| %s | %d | %s | %s | %.2f | %s |\n", pair[1], base, us(a), us(f), a / f, verdict(a / f <= 1.25)
+          # Ratios and differences are taken round by round, between calls made side by side.
+          name = pair[1] "." base "-" pair[2] "." base
+          ratio = v[mode ".ratio." name]; gap = v[mode ".difference." name]
+          gapTarget = ""; analysis = ""; cpp = ""
+          if (pair[1] == "algoProcess") {
+            gapTarget = verdict(gap <= 2000)
+            analysis = us(v[mode ".difference.analysis." base "-conversion.1000"])
+            cpp = us(v["cpp.ProcessScan/baseline:" base])
+          }
+          printf "| %s | %d | %s | %s | %.2f | %s | %s | %s | %s | %s |\n", pair[1], base, us(a), us(f), ratio, verdict(ratio <= 1.25), us(gap), gapTarget, analysis, cpp
         }
       }
       c = v[mode ".e2e.conversion.1000"]; f = v[mode ".e2e.algoFloor.1000"]

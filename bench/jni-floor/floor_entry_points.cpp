@@ -55,4 +55,15 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_conversionOnl
     });
 }
 
+// The conversion and the analysis without the result objects: with conversionOnly,
+// what the analysis itself costs inside the JVM.
+JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_analysisOnly(JNIEnv* env, jclass,
+                                                                              jfloatArray samples) {
+    return scanjni::guardEntryPoint(env, [&]() -> jobject {
+        scanalgo::AlgoResult result{};
+        scanalgo::processScan(scanjni::toSampleVector(env, samples), &result);
+        return nullptr;
+    });
+}
+
 }  // extern "C"
