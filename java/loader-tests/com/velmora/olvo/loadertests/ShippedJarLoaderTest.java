@@ -17,6 +17,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.TimeUnit;
 import java.util.jar.JarFile;
 import java.util.regex.Pattern;
@@ -176,47 +177,71 @@ class ShippedJarLoaderTest {
 
         Path open = Files.createDirectory(temp.resolve("open"));
         chmod(open, 0777);
-        String[] swapper = swapUnder(open, swapperJar, payload, () -> {
-            for (int attempt = 0; attempt < 3; attempt++) {
+        try (Swapper swapper = new Swapper(open, swapperJar, payload)) {
+            for (int victim = 0; victim < 3; victim++) {
                 assertRefused(runCheck("-D" + EXTRACT_DIR + "=" + open), "has no sticky bit", "-D" + EXTRACT_DIR);
             }
-        });
-        assertEquals("SWAPPER attempts=0 moves=0", swapper[1], "the loader must not even create a folder there");
+            assertEquals(List.of("SWAPPER ready", "SWAPPER attempts=0 moves=0"), swapper.stop(),
+                    "the loader must not even create a folder there");
+        }
 
+        // Victims until the swapper has seen one of their folders: each lives a few milliseconds only.
         Path sticky = Files.createDirectory(temp.resolve("sticky"));
         chmod(sticky, 01777);
-        swapper = swapUnder(sticky, swapperJar, payload, () -> {
-            for (int attempt = 0; attempt < 3; attempt++) {
+        try (Swapper swapper = new Swapper(sticky, swapperJar, payload)) {
+            for (int victim = 0; victim < 10 && swapper.attempts() == 0; victim++) {
                 assertAnalysed(runCheck("-D" + EXTRACT_DIR + "=" + sticky));
             }
-        });
-        assertTrue(swapper[1].matches("SWAPPER attempts=[1-9][0-9]* moves=0"), String.join("\n", swapper));
+            List<String> lines = swapper.stop();
+            assertTrue(lines.get(lines.size() - 1).matches("SWAPPER attempts=[1-9][0-9]* moves=0"), lines::toString);
+        }
     }
 
-    interface Victims {
-        void run() throws Exception;
-    }
+    /** LibrarySwapper as user {@value #OTHER_USER}, watching one folder; its output lines as they come. */
+    static final class Swapper implements AutoCloseable {
+        final Process process;
+        final List<String> lines = new CopyOnWriteArrayList<>();
+        final Thread reader;
+        final Path stop;
 
-    /** Runs the victims while the swapper, as another user, watches {@code parent}; returns its output lines. */
-    static String[] swapUnder(Path parent, Path swapperJar, Path payload, Victims victims) throws Exception {
-        Path stop = swapperJar.resolveSibling("stop");
-        Files.deleteIfExists(stop);
-        String libraryFile = System.mapLibraryName("marvesta-opt-algo-java-lib");
-        Process swapper = new ProcessBuilder("setpriv", "--reuid=" + OTHER_USER, "--regid=" + OTHER_USER, "--clear-groups",
-                ChildJvm.javaExecutable(), "-XX:-UsePerfData", "-cp", swapperJar.toString(),
-                LibrarySwapper.class.getName(), parent.toString(), payload.toString(), libraryFile,
-                Long.toString(bundledSize(libraryFile)), stop.toString())
-                .directory(swapperJar.getParent().toFile()).redirectErrorStream(true).start();
-        try (BufferedReader output = new BufferedReader(new InputStreamReader(swapper.getInputStream(), StandardCharsets.UTF_8))) {
-            String ready = output.readLine();
-            assertEquals("SWAPPER ready", ready, "the swapper did not start");
-            victims.run();
+        Swapper(Path parent, Path swapperJar, Path payload) throws Exception {
+            stop = swapperJar.resolveSibling("stop");
+            Files.deleteIfExists(stop);
+            String libraryFile = System.mapLibraryName("marvesta-opt-algo-java-lib");
+            process = new ProcessBuilder("setpriv", "--reuid=" + OTHER_USER, "--regid=" + OTHER_USER, "--clear-groups",
+                    ChildJvm.javaExecutable(), "-XX:-UsePerfData", "-cp", swapperJar.toString(),
+                    LibrarySwapper.class.getName(), parent.toString(), payload.toString(), libraryFile,
+                    Long.toString(bundledSize(libraryFile)), stop.toString())
+                    .directory(swapperJar.getParent().toFile()).redirectErrorStream(true).start();
+            reader = new Thread(() -> {
+                try (BufferedReader output = new BufferedReader(
+                        new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
+                    for (String line; (line = output.readLine()) != null; ) lines.add(line);
+                } catch (IOException ended) {
+                    lines.add("(output ended: " + ended + ")");
+                }
+            });
+            reader.start();
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(TIMEOUT_SECONDS);
+            while (lines.isEmpty() && process.isAlive() && System.nanoTime() < deadline) Thread.sleep(10);
+            assertEquals(List.of("SWAPPER ready"), List.copyOf(lines), "the swapper did not start");
+        }
+
+        long attempts() {
+            return lines.stream().filter(line -> line.startsWith("SWAPPER tries ")).count();
+        }
+
+        /** Stops the swapper and returns everything it printed. */
+        List<String> stop() throws Exception {
             Files.createFile(stop);
-            String summary = output.readLine();
-            assertTrue(swapper.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS), "the swapper did not stop");
-            return new String[] {ready, summary};
-        } finally {
-            swapper.destroyForcibly();
+            assertTrue(process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS), "the swapper did not stop");
+            reader.join();
+            return List.copyOf(lines);
+        }
+
+        @Override
+        public void close() {
+            process.destroyForcibly();
         }
     }
 
