@@ -145,7 +145,7 @@ class ShippedJarLoaderTest {
     @ParameterizedTest(name = "{0}")
     @MethodSource("folders")
     void refusesFoldersOtherUsersCouldTamperWith(FolderCase folder, @TempDir Path temp) throws Exception {
-        assumeTrue(folder.owner() < 0 || ROOT, "needs root to give the folder to another user");
+        assumeTrue(folder.owner() < 0 || ROOT, "skipped: giving the folder to another user needs root");
         Path above = Files.createDirectory(temp.resolve("above"));
         Path extract = Files.createDirectory(above.resolve("extract"));
         chmod(above, folder.aboveMode());

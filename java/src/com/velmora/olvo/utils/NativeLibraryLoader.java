@@ -37,7 +37,7 @@ public final class NativeLibraryLoader {
     /** The folder to extract the bundled library into, e.g. where the temporary folder is noexec. */
     public static final String EXTRACT_DIR_PROPERTY = "com.velmora.olvo.nativeExtractDir";
 
-    private static final String EXTRACTION_HINT = "to extract the library elsewhere (for instance where the "
+    private static final String EXTRACTION_HINT = "To extract the library elsewhere (for instance where the "
             + "temporary folder is mounted noexec, which makes loading fail with 'failed to map segment'), set -D"
             + EXTRACT_DIR_PROPERTY + " to a folder that only you can write and that allows running code";
 
@@ -96,18 +96,26 @@ public final class NativeLibraryLoader {
             parent = ExtractedLibrary.parentFolder();
             extracted = ExtractedLibrary.extract(bundled, parent, NativePlatform.currentLibraryFile(LIBRARY_NAME));
         } catch (IOException error) {
-            attempts.add("extracting into " + (parent != null ? parent : "the extraction folder") + ": " + error.getMessage());
+            attempts.add("extracting into " + (parent != null ? parent : "the extraction folder") + ": " + reason(error));
             throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
         }
         try {
             extracted.requireUnchanged();
             System.load(extracted.library.toString());
-        } catch (IOException | UnsatisfiedLinkError error) {
+        } catch (IOException error) {
+            attempts.add(extracted.library + " (extracted from the jar): " + reason(error));
+            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+        } catch (UnsatisfiedLinkError error) {
             attempts.add(extracted.library + " (extracted from the jar): " + error.getMessage());
             throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
         } finally {
             extracted.remove();
         }
+    }
+
+    // The loader's own refusals say everything in their message; a file system error needs its name.
+    private static String reason(IOException error) {
+        return error.getClass() == IOException.class ? error.getMessage() : error.toString();
     }
 
     private static String bundledPlatforms() {
