@@ -9,6 +9,8 @@ jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+# The Python package in venvs, against the JNI library and the reference of build/release.
+scripts/test-python.sh build/release
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCAN_SANITIZE=ON -DSCAN_JAVA=OFF
 cmake --build build/sanitize -j "$jobs"
@@ -37,8 +39,9 @@ scripts/with-asan-runtime.sh ctest --test-dir build/asan-jni --output-on-failure
 # ThreadSanitizer: analyses and reads of the published context from several
 # threads, and the hand-over of the context of a thread that ends.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCAN_TSAN=ON -DSCAN_JAVA=OFF -DSCAN_BENCH=OFF
-cmake --build build/tsan -j "$jobs" --target concurrency_tsan_test analysis_test
+cmake --build build/tsan -j "$jobs" --target concurrency_tsan_test analysis_test bulk_analysis_test
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/concurrency_tsan_test
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/bulk_analysis_test
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/analysis_test --gtest_filter='ProcessScanThreads.*'
 
 # Leaks and reads of uninitialised memory: the C++ unit tests of an optimised
