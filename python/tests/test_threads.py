@@ -43,22 +43,24 @@ def test_two_python_threads_calling_at_once_get_the_results_of_one():
 def test_other_python_threads_run_while_an_analysis_does():
     # One stretch of the bulk call, on one thread: about a tenth of a second.
     scans = np.tile(assay_scans(1000, seed=22), (30, 1))
-    longest_pause = 0.0
-    done = threading.Event()
+    go, done = threading.Event(), threading.Event()
 
     def analyse():
+        go.wait()
         scananalysis.analyze(scans, threads=1)
         done.set()
 
     worker = threading.Thread(target=analyse)
-    began = time.perf_counter()
     worker.start()
-    last = time.perf_counter()
+    began = last = time.perf_counter()
+    longest_pause = 0.0
+    go.set()
     while not done.is_set():
         now = time.perf_counter()
         longest_pause = max(longest_pause, now - last)
         last = now
-    took = time.perf_counter() - began
+    ended = time.perf_counter()
+    longest_pause = max(longest_pause, ended - last)
     worker.join()
     # Held, the GIL would stop this loop for the whole call.
-    assert longest_pause < 0.5 * took, f"this thread stood still for {longest_pause:.3f} s of {took:.3f} s"
+    assert longest_pause < 0.5 * (ended - began), f"this thread stood still {longest_pause:.3f} s of {ended - began:.3f} s"
