@@ -40,18 +40,32 @@ void checkJniCall(JNIEnv* env, bool succeeded, const char* call) {
     }
 }
 
-scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
+jsize sampleCount(JNIEnv* env, jfloatArray samples) {
     if (samples == nullptr) {
         throwNullPointerException(env, "samples is null");
         throw JavaExceptionPending{};
     }
     const jsize count = env->GetArrayLength(samples);
     checkJniCall(env, count >= 0, "GetArrayLength");
-    // Copied straight into the vector: GetFloatArrayElements would copy into a buffer of its own first.
-    scanalgo::SampleVector originVal(static_cast<std::size_t>(count));
-    env->GetFloatArrayRegion(samples, 0, count, originVal.data());
+    return count;
+}
+
+void copySamples(JNIEnv* env, jfloatArray samples, jsize count, scanalgo::SampleVector& into) {
+    // Straight into the vector: GetFloatArrayElements would copy into a buffer of its own first.
+    into.resize(static_cast<std::size_t>(count));
+    env->GetFloatArrayRegion(samples, 0, count, into.data());
     checkJniCall(env, true, "GetFloatArrayRegion");
+}
+
+scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
+    scanalgo::SampleVector originVal;
+    copySamples(env, samples, sampleCount(env, samples), originVal);
     return originVal;
+}
+
+AnalysisCallStorage& threadAnalysisCallStorage() {
+    thread_local AnalysisCallStorage storage;
+    return storage;
 }
 
 jclass findClass(JNIEnv* env, const char* classPath) {
