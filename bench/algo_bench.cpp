@@ -1,16 +1,17 @@
 // Google Benchmark of the analysis steps, each beside its plain reference
 // transcription, on assay-like scans at a 1,000- and a 60,000-count baseline.
-// bench/run.sh runs it with repetitions and reports medians and ratios.
+// bench/run.py runs it with repetitions and reports medians and ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "assay_scan.hpp"
 #include "curve_operations.hpp"
 #include "display_curve.hpp"
 #include "reference_analysis.hpp"
 #include "scan_analysis.hpp"
+#include "scan_test_support.hpp"
+#include "vector_path.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Curves {
 
 Curves curvesAt(const benchmark::State& state) {
     Curves curves;
-    curves.raw = scanbench::assayScan(static_cast<double>(state.range(0)));
+    curves.raw = scantest::assayScan(static_cast<double>(state.range(0)));
     curves.upsampled = scanalgo::upSampling(curves.raw, scanalgo::kScanSampleCount, 5);
     curves.display = scanalgo::subSampling(curves.upsampled, 24);
     curves.firstDerivative = scanalgo::differentiate(curves.display, 5);
@@ -101,7 +102,7 @@ void ReferenceSubSampling(benchmark::State& state) {
 // The analysis's display curve straight from the scan, beside the two steps it replaces.
 void DisplayCurve(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanalgo::displayCurve(c.raw); });
+    runStep(state, [&] { return scanalgo::displayCurve(c.raw, scanalgo::defaultVectorPath()); });
 }
 void ReferenceDisplayCurve(benchmark::State& state) {
     const Curves c = curvesAt(state);
@@ -138,7 +139,7 @@ void ReferenceComputeBaseline(benchmark::State& state) {
 // Independent analyses on k threads at once; items_per_second is the throughput,
 // so the speedup with k threads is its ratio to the one-thread figure.
 void ProcessScanThreads(benchmark::State& state) {
-    const SampleVector raw = scanbench::assayScan(1000.0);
+    const SampleVector raw = scantest::assayScan(1000.0);
     for (auto _ : state) {
         scanalgo::AlgoResult result;
         benchmark::DoNotOptimize(scanalgo::processScan(raw, &result));
