@@ -15,6 +15,10 @@
 
 namespace {
 
+using scanalgo::kDerivativeWindow;
+using scanalgo::kDisplayBlock;
+using scanalgo::kScanSampleCount;
+using scanalgo::kUpSamplingFactor;
 using scanalgo::SampleVector;
 
 // The intermediate curves of one scan, made once per benchmark.
@@ -28,9 +32,9 @@ struct Curves {
 Curves curvesAt(const benchmark::State& state) {
     Curves curves;
     curves.raw = scantest::assayScan(static_cast<double>(state.range(0)));
-    curves.upsampled = scanalgo::upSampling(curves.raw, scanalgo::kScanSampleCount, 5);
-    curves.display = scanalgo::subSampling(curves.upsampled, 24);
-    curves.firstDerivative = scanalgo::differentiate(curves.display, 5);
+    curves.upsampled = scanalgo::upSampling(curves.raw, kScanSampleCount, kUpSamplingFactor);
+    curves.display = scanalgo::subSampling(curves.upsampled, kDisplayBlock);
+    curves.firstDerivative = scanalgo::differentiate(curves.display, kDerivativeWindow);
     return curves;
 }
 
@@ -85,19 +89,19 @@ void runStep(benchmark::State& state, Step step) {
 
 void UpSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanalgo::upSampling(c.raw, scanalgo::kScanSampleCount, 5); });
+    runStep(state, [&] { return scanalgo::upSampling(c.raw, kScanSampleCount, kUpSamplingFactor); });
 }
 void ReferenceUpSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanreference::referenceUpSampling(c.raw, scanalgo::kScanSampleCount, 5); });
+    runStep(state, [&] { return scanreference::referenceUpSampling(c.raw, kScanSampleCount, kUpSamplingFactor); });
 }
 void SubSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanalgo::subSampling(c.upsampled, 24); });
+    runStep(state, [&] { return scanalgo::subSampling(c.upsampled, kDisplayBlock); });
 }
 void ReferenceSubSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanreference::referenceSubSampling(c.upsampled, 24); });
+    runStep(state, [&] { return scanreference::referenceSubSampling(c.upsampled, kDisplayBlock); });
 }
 // The analysis's display curve straight from the scan, beside the two steps it replaces.
 void DisplayCurve(benchmark::State& state) {
@@ -108,21 +112,22 @@ void ReferenceDisplayCurve(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] {
         return scanreference::referenceSubSampling(
-            scanreference::referenceUpSampling(c.raw, scanalgo::kScanSampleCount, 5), 24);
+            scanreference::referenceUpSampling(c.raw, kScanSampleCount, kUpSamplingFactor), kDisplayBlock);
     });
 }
 // Both differentiations of one analysis: the display curve, then its derivative.
 void Differentiate(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] {
-        return std::make_pair(scanalgo::differentiate(c.display, 5), scanalgo::differentiate(c.firstDerivative, 5));
+        return std::make_pair(scanalgo::differentiate(c.display, kDerivativeWindow),
+                              scanalgo::differentiate(c.firstDerivative, kDerivativeWindow));
     });
 }
 void ReferenceDifferentiate(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] {
-        return std::make_pair(scanreference::referenceDifferentiate(c.display, 5),
-                              scanreference::referenceDifferentiate(c.firstDerivative, 5));
+        return std::make_pair(scanreference::referenceDifferentiate(c.display, kDerivativeWindow),
+                              scanreference::referenceDifferentiate(c.firstDerivative, kDerivativeWindow));
     });
 }
 void ComputeBaseline(benchmark::State& state) {

@@ -10,6 +10,7 @@ packages=(
   junit5 libpicocli-java libjfreechart-java libjfreesvg-java libgoogle-gson-java
   fonts-dejavu-core
   binutils valgrind
+  python3
 )
 
 missing=()

@@ -107,7 +107,6 @@ TEST(VectorPaths, APathThisProcessorLacksIsRefused) {
             EXPECT_NO_THROW(differentiate(curve, 5, path));
         } else {
             EXPECT_THROW(differentiate(curve, 5, path), std::runtime_error);
-            EXPECT_THROW(computeBaseline(curve, path), std::runtime_error);
             AlgoResult result;
             EXPECT_THROW(processScan(SampleVector(1200, 1.0f), &result, path), std::runtime_error);
         }

@@ -208,7 +208,6 @@ SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit,
 }  // namespace
 
 float computeBaseline(const SampleVector& curve, VectorPath path) {
-    checkAvailable(path, "computeBaseline");
     checkCondition(!curve.empty(), "computeBaseline: the curve is empty");
     const std::size_t n = curve.size();
     const std::size_t target = n - 15 * n / 250;

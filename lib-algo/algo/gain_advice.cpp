@@ -29,7 +29,6 @@ std::int32_t preProcess(const SampleVector& scan, std::int32_t scanGain, std::in
                         std::int32_t targetSignal, PreProcessResult* result, GainToFactor gainToFactor,
                         FactorToGain factorToGain, VectorPath path) {
     checkCondition(result != nullptr, "result is null");
-    checkAvailable(path, "scan pre-processing");
     if (scan.size() != static_cast<std::size_t>(kScanSampleCount)) return kWrongSampleCount;
     result->scanAgain = false;
     result->suggestScanGain = scanGain;
@@ -71,7 +70,6 @@ std::int32_t tFactorToGain(float factor) {
 // 2^23 it is small, above it every float is a whole number); the saturated
 // upper limit converts to 2^31, and every sample above that saturates too.
 std::int32_t scanMaximum(const SampleVector& scan, VectorPath path) {
-    checkAvailable(path, "scanMaximum");
     std::size_t first = 0;
     while (first < scan.size() && std::isnan(scan[first])) ++first;
     if (first == scan.size()) return 0;

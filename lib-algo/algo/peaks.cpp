@@ -44,7 +44,6 @@ std::optional<std::size_t> firstIndexOfLargestAbove(const float* values, std::si
 
 std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std::int32_t start, std::int32_t end,
                                       VectorPath path) {
-    checkAvailable(path, "maxSecondDerivativeIndex");
     checkCondition(start >= 0 && static_cast<std::size_t>(start) < secondDerivative.size() &&
                        (end <= start || static_cast<std::size_t>(end) <= secondDerivative.size()),
                    "maxSecondDerivativeIndex: range outside the second derivative");
@@ -73,7 +72,6 @@ float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e) {
 
 void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::int32_t start, std::int32_t end,
                 PeakResult& result, VectorPath path) {
-    checkAvailable(path, "searchPeak");
     const std::int64_t length = static_cast<std::int64_t>(curve.size());
     // In 64 bits: the centre is needed by the window check, so any pair of ints reaches it.
     const std::int64_t centre = start + (static_cast<std::int64_t>(end) - start) / 2;
