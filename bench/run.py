@@ -95,8 +95,9 @@ def us(nanoseconds):
 
 
 def cpp_tables(medians, threads, repetitions, thread_rounds):
-    lines = [f"C++ (Google Benchmark, median of {repetitions} repetitions, randomly interleaved; times in µs per call)",
-             "", "| subject | baseline | library | reference | speedup | target |", "|---|---|---:|---:|---:|---|"]
+    lines = [f"C++ (Google Benchmark, median of {repetitions} repetitions, randomly interleaved; "
+             "times in µs per call)", "",
+             "| subject | baseline | library | reference | speedup | target |", "|---|---|---:|---:|---:|---|"]
     for subject in CPP_SUBJECTS:
         for baseline in BASELINES:
             library = medians[f"{subject}/baseline:{baseline}"]
@@ -124,7 +125,8 @@ def java_tables(results, mode, rounds, thread_rounds):
         for call, floor in [("algoProcess", "algoFloor"), ("fScan", "gainFloor"), ("tScan", "gainFloor")]:
             native, floor_time = results[f"e2e.{call}.{baseline}"], results[f"e2e.{floor}.{baseline}"]
             ratio = native / floor_time
-            lines.append(f"| {call} | {baseline} | {us(native)} | {us(floor_time)} | {ratio:.2f} | {verdict(ratio <= 1.25)} |")
+            lines.append(f"| {call} | {baseline} | {us(native)} | {us(floor_time)} | {ratio:.2f} "
+                         f"| {verdict(ratio <= 1.25)} |")
     floor, conversion = results["e2e.algoFloor.1000"], results["e2e.conversion.1000"]
     lines += ["", f"The algoProcess floor, {us(floor)} µs: converting the samples {us(conversion)} µs, "
               f"building the result objects {us(floor - conversion)} µs.", "",

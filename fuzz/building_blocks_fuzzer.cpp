@@ -112,13 +112,15 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
         case 3: {  // smooth(curve, window a)
             if (windowWorkTooLarge(n, a)) return;
             const bool slopes = operation % 12 == 2;
-            const auto operationOf = slopes ? static_cast<SampleVector (*)(const SampleVector&, std::int32_t)>(differentiate)
-                                            : smooth;
+            using WindowOperation = SampleVector (*)(const SampleVector&, std::int32_t);
+            const WindowOperation operationOf = slopes ? static_cast<WindowOperation>(differentiate) : smooth;
             const SampleVector out = operationOf(curve, a);
             FUZZ_CHECK(out.size() == n);
             checkEnds(out, a);
             FUZZ_CHECK(sameBits(operationOf(curve, a), out));
-            if (slopes) FUZZ_CHECK(sameOnEveryPath([&](VectorPath path) { return differentiate(curve, a, path); }, out));
+            if (slopes) {
+                FUZZ_CHECK(sameOnEveryPath([&](VectorPath path) { return differentiate(curve, a, path); }, out));
+            }
             FUZZ_CHECK(sameValues((slopes ? referenceDifferentiate : referenceSmooth)(curve, a), out));
             break;
         }

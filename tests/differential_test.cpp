@@ -235,7 +235,9 @@ TEST(WholeAnalysis, MatchesTheReference) {
             ASSERT_TRUE(sameContext(context, expectedContext));
         }
 
-        for (std::size_t w = 0; w < kPeakWindowCount; ++w) peaksFound[w] += (expected.*kPeakWindows[w].peak).findPeak ? 1 : 0;
+        for (std::size_t w = 0; w < kPeakWindowCount; ++w) {
+            peaksFound[w] += (expected.*kPeakWindows[w].peak).findPeak ? 1 : 0;
+        }
     }
     // The scans must exercise both outcomes in every window.
     for (std::size_t w = 0; w < kPeakWindowCount; ++w) {
@@ -362,7 +364,8 @@ struct NamedOperation {
     Operation operation;
 };
 
-void compareWindowOperation(std::uint32_t test, const std::vector<NamedOperation>& library, const Operation& reference) {
+void compareWindowOperation(std::uint32_t test, const std::vector<NamedOperation>& library,
+                            const Operation& reference) {
     const std::int32_t windows[] = {1, 3, 3, 5, 5, 5, 7, 9, 11, 21, 51, 0, 4, -3};
     for (int index = 0; index < cases(3000); ++index) {
         const std::uint32_t seed = caseSeed(test, index);
@@ -452,12 +455,21 @@ SampleVector baselineCurve(std::mt19937& random, double level, std::size_t n, bo
     return curve;
 }
 
+// computeBaseline on every path against the reference's value.
+Comparison baselineOnEveryPath(const SampleVector& curve) {
+    const float expected = referenceComputeBaseline(curve);
+    for (const VectorPath path : paths()) {
+        const Comparison same = sameBits(computeBaseline(curve, path), expected);
+        if (!same) return Comparison::differ(std::string(nameOf(path)) + ": " + same.difference());
+    }
+    return Comparison::agree();
+}
+
 void compareBaseline(std::uint32_t seed, double level, std::size_t n, bool withOutliers) {
     std::mt19937 random(seed);
     const SampleVector curve = baselineCurve(random, level, n, withOutliers);
     SCOPED_TRACE(caseName(seed, std::to_string(n) + " values at " + std::to_string(level)));
-    const float expected = referenceComputeBaseline(curve);
-    for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(computeBaseline(curve, path), expected)) << nameOf(path);
+    ASSERT_TRUE(baselineOnEveryPath(curve));
 }
 
 TEST(Baseline, MatchesThePlainPassesAtLowAndMediumLevels) {
@@ -502,8 +514,7 @@ TEST(Baseline, WholeValuesAroundTheExactSumBoundMatchThePlainPasses) {
         SampleVector curve(250);
         for (float& value : curve) value = static_cast<float>(levels[l] + 2.0 * uniformInt(random, -3, 3));
         SCOPED_TRACE(caseName(seed, "whole values near " + std::to_string(levels[l])));
-        const float expected = referenceComputeBaseline(curve);
-        for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(computeBaseline(curve, path), expected)) << nameOf(path);
+        ASSERT_TRUE(baselineOnEveryPath(curve));
     }
 }
 
@@ -539,10 +550,11 @@ TEST(Baseline, RefusesWhereThePlainPassesNeverEnd) {
         for (std::size_t j = 1; j < n; ++j) countable += curve[j] < stall ? 1u : 0u;
         if (countable < target) {
             ++refused;
-            for (const VectorPath path : paths()) EXPECT_THROW(computeBaseline(curve, path), std::runtime_error) << nameOf(path);
+            for (const VectorPath path : paths()) {
+                EXPECT_THROW(computeBaseline(curve, path), std::runtime_error) << nameOf(path);
+            }
         } else {
-            const float expected = referenceComputeBaseline(curve);
-            for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(computeBaseline(curve, path), expected)) << nameOf(path);
+            ASSERT_TRUE(baselineOnEveryPath(curve));
         }
     }
     EXPECT_GT(refused, cases(2000) / 10);

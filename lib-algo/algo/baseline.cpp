@@ -70,7 +70,7 @@ struct ValueSurvey {
 // The bound is the smallest of the maxima of 16 interleaved groups. Each
 // maximum is a value of its own (−∞ for a group without any), so 16 values are
 // at least as large.
-ValueSurvey surveyValues(const float* values, std::size_t count, VectorPath path) {
+ValueSurvey surveyValues(const float* values, std::size_t count, [[maybe_unused]] VectorPath path) {
     float maxima[kThresholdGroups];
     std::fill(std::begin(maxima), std::end(maxima), kNegativeInfinity);
     std::size_t nanCount = 0;
@@ -107,7 +107,8 @@ ValueSurvey surveyValues(const float* values, std::size_t count, VectorPath path
 }
 
 // Appends the values at or above `bound` (never NaN) to `out`.
-void collectAtOrAbove(const float* values, std::size_t count, float bound, SampleVector& out, VectorPath path) {
+void collectAtOrAbove(const float* values, std::size_t count, float bound, SampleVector& out,
+                      [[maybe_unused]] VectorPath path) {
     std::size_t j = 0;
 #if SCAN_SSE2
     if (takesSse2(path)) {
@@ -188,7 +189,7 @@ std::optional<SumBelowLimit> exactWholeSumBelow(const float* values, std::size_t
 #endif
 
 // sum = sum + value over the values below the limit, in index order, from +0.
-SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit, VectorPath path) {
+SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit, [[maybe_unused]] VectorPath path) {
 #if SCAN_SSE2
     if (takesSse2(path)) {
         if (const std::optional<SumBelowLimit> exact = exactWholeSumBelow(values, count, limit)) return *exact;

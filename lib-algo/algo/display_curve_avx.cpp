@@ -165,7 +165,10 @@ void wholeMeansWithAvx(const float* sums, float* means) {
     eightWholeMeans(sums, means);
 }
 #else
-void plainDisplayPointsWithAvx(const float*, float*) { refuseUnavailablePath(VectorPath::Avx, "plainDisplayPointsWithAvx"); }
+void plainDisplayPointsWithAvx(const float*, float*) {
+    refuseUnavailablePath(VectorPath::Avx, "plainDisplayPointsWithAvx");
+}
+
 void wholeMeansWithAvx(const float*, float*) { refuseUnavailablePath(VectorPath::Avx, "wholeMeansWithAvx"); }
 #endif
 

@@ -69,7 +69,7 @@ std::int32_t tFactorToGain(float factor) {
 // decreases, and a truncated sample converts back to a float exactly (below
 // 2^23 it is small, above it every float is a whole number); the saturated
 // upper limit converts to 2^31, and every sample above that saturates too.
-std::int32_t scanMaximum(const SampleVector& scan, VectorPath path) {
+std::int32_t scanMaximum(const SampleVector& scan, [[maybe_unused]] VectorPath path) {
     std::size_t first = 0;
     while (first < scan.size() && std::isnan(scan[first])) ++first;
     if (first == scan.size()) return 0;

@@ -16,7 +16,7 @@ namespace scanalgo {
 namespace {
 
 // Whether every one of values[0..count) is finite (neither NaN nor ±∞).
-bool allFinite(const float* values, std::size_t count, VectorPath path) {
+bool allFinite(const float* values, std::size_t count, [[maybe_unused]] VectorPath path) {
     std::size_t i = 0;
 #if SCAN_SSE2
     if (takesSse2(path)) {
@@ -126,7 +126,8 @@ struct PositionTerms {
     // The slopes of m windows of a chunk without NaN. FixedN is n when known
     // at compile time, else 0.
     template <std::size_t FixedN>
-    void chunkSlopes(const float* values, std::size_t runtimeN, std::size_t m, float* out, VectorPath path) const {
+    void chunkSlopes(const float* values, std::size_t runtimeN, std::size_t m, float* out,
+                     [[maybe_unused]] VectorPath path) const {
         if constexpr (FixedN != 0) {
             // Each window's sums unroll and stay in registers.
             std::size_t w = 0;

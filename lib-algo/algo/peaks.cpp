@@ -18,7 +18,7 @@ namespace {
 // largest value above the floor, NaN never counting; none where no value is
 // above it. The largest value is found four lanes at a time, then its place.
 std::optional<std::size_t> firstIndexOfLargestAbove(const float* values, std::size_t count, float floor,
-                                                    VectorPath path) {
+                                                    [[maybe_unused]] VectorPath path) {
     float largest = floor;
     std::size_t i = 0;
 #if SCAN_SSE2
@@ -94,8 +94,9 @@ void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::
     if (idx > centre + kCentreTolerance || idx < centre - kCentreTolerance) return;
 
     result.peakPos = idx;
-    result.peakStartPos = maxSecondDerivativeIndex(context.secondDerivative, idx - kEdgeSpan, idx, path) - kEdgeWidening;
-    result.peakEndPos = maxSecondDerivativeIndex(context.secondDerivative, idx, idx + kEdgeSpan, path) + kEdgeWidening;
+    const SampleVector& secondDerivative = context.secondDerivative;
+    result.peakStartPos = maxSecondDerivativeIndex(secondDerivative, idx - kEdgeSpan, idx, path) - kEdgeWidening;
+    result.peakEndPos = maxSecondDerivativeIndex(secondDerivative, idx, idx + kEdgeSpan, path) + kEdgeWidening;
     result.area = peakArea(curve, result.peakStartPos, result.peakEndPos);
     result.findPeak = true;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <sstream>

@@ -2,7 +2,8 @@ package com.velmora.olvo.bench;
 
 /**
  * The scans the benchmarks analyse: a flat baseline, one Gaussian peak centred on each window and
- * some noise. The same formula and noise as bench/assay_scan.hpp of the C++ benchmark.
+ * some noise. The same formula and noise as assayScan of tests/support/scan_test_support.hpp,
+ * which the C++ benchmark uses.
  */
 final class AssayScan {
     private static final double[] PEAK_HEIGHTS = {2000.0, 6000.0, 12000.0, 4000.0, 8000.0};
