@@ -277,7 +277,7 @@ private:
 // The assay-like scan of the benchmarks: a flat `baseline` with noise of 2 %
 // of it, and one peak on each window centre, 2000, 6000, 12000, 4000 and 8000
 // counts high (sigma 15 scan positions). The Java benchmark builds the same
-// scans from the same formula and noise.
+// scans (TestScans.assay in java/test-support) from the same formula and noise.
 inline SampleVector assayScan(double baseline, std::uint64_t seed = 0x5eed5ca11ULL) {
     constexpr double kPeakHeights[] = {2000.0, 6000.0, 12000.0, 4000.0, 8000.0};
     Noise noise(seed);
