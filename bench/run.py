@@ -49,7 +49,9 @@ def google_benchmark(*arguments):
 
 def cpp_medians(repetitions):
     """ns per call of every step and analysis: medians of randomly interleaved repetitions."""
-    runs = google_benchmark("--benchmark_filter=-ProcessScanThreads", f"--benchmark_repetitions={repetitions}",
+    # ProcessScanStream is the Python benchmark's (bench/python-run.sh).
+    runs = google_benchmark("--benchmark_filter=-ProcessScanThreads|ProcessScanStream",
+                            f"--benchmark_repetitions={repetitions}",
                             "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.05",
                             "--benchmark_report_aggregates_only=true")
     return {run["run_name"]: run["real_time"] * NANOSECONDS[run["time_unit"]]

@@ -16,6 +16,7 @@ set(expected_files
   include/scanalgo/scan_geometry.hpp
   include/scanalgo/curve_operations.hpp
   include/scanalgo/curve_tools.hpp
+  include/scanalgo/bulk_analysis.hpp
   lib/cmake/ScanAnalysis/ScanAnalysisConfig.cmake
   share/java/marvesta-opt-algo-java.jar)
 function(expect_files root)
