@@ -243,6 +243,7 @@ SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int3
 }
 
 void slidingSlopes(const float* values, std::size_t window, std::size_t windowCount, float* out, VectorPath path) {
+    if (window == static_cast<std::size_t>(kDerivativeWindow) && wholeNumberSlopes(values, windowCount, out, path)) return;
     const PositionTerms positions(window);
     positions.slopes(values, window, windowCount, out, path);
 }
