@@ -103,10 +103,19 @@ TEST(VectorPaths, APathThisProcessorLacksIsRefused) {
     const SampleVector curve(250, 1.0f);
     for (const VectorPath path : {VectorPath::Scalar, VectorPath::Sse2, VectorPath::Avx, static_cast<VectorPath>(7)}) {
         SCOPED_TRACE(nameOf(path));
+        AnalysisContext context;
+        context.secondDerivative = curve;
+        PeakResult peak;
         if (isAvailable(path)) {
             EXPECT_NO_THROW(differentiate(curve, 5, path));
+            EXPECT_NO_THROW(computeBaseline(curve, path));
+            EXPECT_NO_THROW(searchPeak(context, curve, 100, 140, peak, path));
+            EXPECT_NO_THROW(maxSecondDerivativeIndex(curve, 100, 120, path));
         } else {
             EXPECT_THROW(differentiate(curve, 5, path), std::runtime_error);
+            EXPECT_THROW(computeBaseline(curve, path), std::runtime_error);
+            EXPECT_THROW(searchPeak(context, curve, 100, 140, peak, path), std::runtime_error);
+            EXPECT_THROW(maxSecondDerivativeIndex(curve, 100, 120, path), std::runtime_error);
             AlgoResult result;
             EXPECT_THROW(processScan(SampleVector(1200, 1.0f), &result, path), std::runtime_error);
         }
@@ -427,7 +436,7 @@ TEST(Differentiate, TwiceMatchesTheReference) {
 TEST(Differentiate, WholeNumbersAroundTheirBoundMatchTheReference) {
     constexpr float kBound = 2097152.0f;
     for (int index = 0; index < cases(2000); ++index) {
-        const std::uint32_t seed = caseSeed(13, index);
+        const std::uint32_t seed = caseSeed(14, index);
         std::mt19937 random(seed);
         const std::size_t size = static_cast<std::size_t>(chance(random, 0.5) ? 250 : uniformInt(random, 5, 40));
         const double magnitude = logUniform(random, 1.0, kBound);
