@@ -21,8 +21,8 @@ constexpr float kWholeSlopeBound = 2097152.0f;
 // slidingSlopes for windows of kDerivativeWindow values where every value read
 // is a whole number within ±kWholeSlopeBound (the display curve holds whole
 // numbers only): the same bits from single-precision steps
-// (whole_number_slopes.cpp). False, with nothing written, where a value is
-// not, or on the scalar path.
+// (whole_number_slopes.cpp). False where a value is not, or on the scalar
+// path; `out` may then hold some slopes, which the caller writes again.
 bool wholeNumberSlopes(const float* values, std::size_t windowCount, float* out, VectorPath path);
 
 }  // namespace scanalgo

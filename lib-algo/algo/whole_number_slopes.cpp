@@ -66,27 +66,22 @@ void fourWholeNumberSlopes(const float* values, float* out) {
 #endif
 
 #if SCAN_AVX_DISPATCH
-// wholeWithinBound eight values at a time.
-SCAN_AVX bool wholeWithinBoundByEight(const float* values, std::size_t count) {
+// The slopes of windows 0 … 8·⌊windowCount / 8⌋ − 1, eight at a time, each
+// window's first value tested as wholeWithinBound tests it (a curve of
+// fractions, a first derivative, fails at once). Returns how many windows it
+// took, or windowCount + 1 where a value failed.
+SCAN_AVX std::size_t wholeNumberSlopesByEight(const float* values, std::size_t windowCount, float* out) {
     const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 bound = _mm256_set1_ps(kWholeSlopeBound);
-    std::size_t i = 0;
-    // A curve of fractions (a first derivative) fails at once.
-    for (; i + 8 <= count; i += 8) {
-        const __m256 value = _mm256_loadu_ps(values + i);
-        const __m256 within = _mm256_cmp_ps(_mm256_and_ps(value, magnitudeMask), bound, _CMP_LE_OQ);
-        const __m256 roundTrip = _mm256_cmp_ps(_mm256_round_ps(value, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), value,
-                                               _CMP_EQ_OQ);
-        if (_mm256_movemask_ps(_mm256_and_ps(within, roundTrip)) != 0xff) return false;
-    }
-    return scalarWholeWithinBound(values + i, count - i);
-}
-
-SCAN_AVX std::size_t wholeNumberSlopesByEight(const float* values, std::size_t windowCount, float* out) {
     std::size_t w = 0;
     for (; w + 8 <= windowCount; w += 8) {
         const float* y = values + w;
-        const __m256 outer = _mm256_sub_ps(_mm256_loadu_ps(y + 4), _mm256_loadu_ps(y));
+        const __m256 first = _mm256_loadu_ps(y);
+        const __m256 within = _mm256_cmp_ps(_mm256_and_ps(first, magnitudeMask), bound, _CMP_LE_OQ);
+        const __m256 whole =
+            _mm256_cmp_ps(_mm256_round_ps(first, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), first, _CMP_EQ_OQ);
+        if (_mm256_movemask_ps(_mm256_and_ps(within, whole)) != 0xff) return windowCount + 1;
+        const __m256 outer = _mm256_sub_ps(_mm256_loadu_ps(y + 4), first);
         const __m256 numerator = _mm256_add_ps(_mm256_sub_ps(_mm256_loadu_ps(y + 3), _mm256_loadu_ps(y + 1)),
                                                _mm256_add_ps(outer, outer));
         _mm256_storeu_ps(out + w, _mm256_add_ps(_mm256_div_ps(numerator, _mm256_set1_ps(10.0f)), _mm256_setzero_ps()));
@@ -105,8 +100,9 @@ bool wholeNumberSlopes([[maybe_unused]] const float* values, [[maybe_unused]] st
     std::size_t w = 0;
 #if SCAN_AVX_DISPATCH
     if (path == VectorPath::Avx) {
-        if (!wholeWithinBoundByEight(values, valueCount)) return false;
+        // The eight-wide slopes have tested values 0 … w − 1; the rest are tested here.
         w = wholeNumberSlopesByEight(values, windowCount, out);
+        if (w > windowCount || !wholeWithinBound(values + w, valueCount - w)) return false;
     }
 #endif
     if (path != VectorPath::Avx && !wholeWithinBound(values, valueCount)) return false;
