@@ -19,3 +19,5 @@ for preset in release sanitize fuzz asan-jni tsan valgrind; do
   echo "==== $preset" >&2
   cmake --workflow --preset "$preset"
 done
+# The Python package in venvs, against the JNI library and the reference of build/release.
+scripts/test-python.sh build/release

@@ -76,6 +76,7 @@ def plot(analysis: Analysis, index=0, ax=None):
     ax.set_xlim(-2, len(display) + 1)
     ax.set_xticks(np.arange(0, len(display), 20))
     low, high = ax.get_ylim()
+    low = min(low, 0.0) if curve.min(initial=0.0) >= 0.0 else low
     ax.set_ylim(low, high + 0.18 * (high - low))
     ax.set_xlabel("display index")
     ax.set_ylabel("display curve value")
@@ -94,5 +95,8 @@ def plot(analysis: Analysis, index=0, ax=None):
         Line2D([], [], marker="o", color=EDGE, ls="none", ms=7, label="peak edges"),
         Line2D([], [], color=CHORD, lw=1.8, ls=(0, (4, 2.3)), label="chord between the edges"),
         Patch(color=AREA, label="area between curve and chord"),
-    ], loc="upper center", bbox_to_anchor=(0.5, -0.1), ncols=6, frameon=False, fontsize=9)
+    ], loc="upper center", bbox_to_anchor=(0.5, -0.09), ncols=3, frameon=False, fontsize=9)
+    ax.text(0.5, -0.22, "Display index k stands for scan positions 4.8k to 4.8k + 4.6 (top axis). A window's peak "
+            f"counts only if its maximum lies within {CENTRE_TOLERANCE} of the centre (darker band).",
+            transform=ax.transAxes, ha="center", va="top", fontsize=9, color=LABEL)
     return ax
