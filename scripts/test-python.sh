@@ -41,6 +41,9 @@ SCAN_REFERENCE_RESULTS="$build/tests/reference-results" \
 MPLBACKEND=Agg \
   "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
 
+# The README's example.
+"$work/venv/bin/python" python/examples/analyse_examples.py "$work/example-plot.png" >/dev/null
+
 # A wheel, installed into a venv of its own and used from outside the tree.
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" ./python >"$work/wheel.log" 2>&1 ||
   { cat "$work/wheel.log" >&2; exit 1; }

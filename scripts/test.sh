@@ -19,5 +19,8 @@ for preset in release sanitize fuzz asan-jni tsan valgrind; do
   echo "==== $preset" >&2
   cmake --workflow --preset "$preset"
 done
-# The Python package in venvs, against the JNI library and the reference of build/release.
+
+# The Python package in venvs, against the JNI library and the reference transcription of the
+# release build.
+echo "==== python" >&2
 scripts/test-python.sh build/release
