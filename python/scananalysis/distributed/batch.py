@@ -11,7 +11,7 @@ from . import partitions, planning
 from .slices import input_of
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, eq=False)
 class Batch:
     """The lazy outcome of analyze_files: nothing is analysed until it is computed.
 
@@ -23,6 +23,8 @@ class Batch:
               read) and message (the file, the line where there is one, and what is wrong).
     scans:    the number of positions: every scan of every input, failed ones included, and
               one for each input that could not be read at all.
+    tasks:    one dask.delayed per task: the pandas pair (results, failures) that the frames'
+              partitions are taken from; for work on both at once without the frames' own steps.
 
     Both frames are indexed by `position`, the scan's place in the batch (0 … scans - 1), and
     have the same known divisions, one partition per task. A task makes both partitions, so
@@ -32,6 +34,7 @@ class Batch:
     results: dd.DataFrame
     failures: dd.DataFrame
     scans: int
+    tasks: list
 
     def __repr__(self) -> str:
         return f"<Batch of {self.scans} scans in {self.results.npartitions} tasks>"
@@ -79,7 +82,7 @@ def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
                               divisions=divisions, prefix="scananalysis-results", verify_meta=False)
     failures = dd.from_delayed([outcome[1] for outcome in outcomes], meta=partitions.failures_meta(),
                                divisions=divisions, prefix="scananalysis-failures", verify_meta=False)
-    return Batch(results, failures, divisions[-1] + 1)
+    return Batch(results, failures, divisions[-1] + 1, outcomes)
 
 
 def _path_list(paths) -> list:

@@ -27,15 +27,15 @@ def prepare_directory(directory: str):
 
 def writes(batch, directory: str) -> list:
     """One delayed write per task; each computes to (result rows, failure rows, first messages)."""
-    parts = batch.results.npartitions
-    width = max(5, len(str(parts - 1)))
+    width = max(5, len(str(len(batch.tasks) - 1)))
     return [
-        dask.delayed(write_part, pure=False)(results, failures, directory, f"{index:0{width}d}")
-        for index, (results, failures) in enumerate(zip(batch.results.to_delayed(), batch.failures.to_delayed()))
+        dask.delayed(write_part, pure=False)(outcome, directory, f"{index:0{width}d}")
+        for index, outcome in enumerate(batch.tasks)
     ]
 
 
-def write_part(results, failures, directory: str, number: str) -> tuple:
+def write_part(outcome: tuple, directory: str, number: str) -> tuple:
+    results, failures = outcome
     _write_whole(results, os.path.join(directory, f"{RESULTS}-{number}.csv"))
     _write_whole(failures, os.path.join(directory, f"{FAILURES}-{number}.csv"))
     return len(results), len(failures), failures["message"].head(MESSAGES_RETURNED).tolist()

@@ -31,7 +31,10 @@ def analyse_task(position: int, pieces: tuple) -> tuple:
         for row, message in read.failures:
             failures.append((piece.source, row, position if row is None else position + row - first_row, message))
         position += piece.rows
-    samples = np.concatenate(scans) if scans else np.empty((0, SAMPLES), dtype=np.float32)
+    if len(scans) == 1:
+        samples = scans[0]  # the usual task, one slice of a .npy: no copy
+    else:
+        samples = np.concatenate(scans) if scans else np.empty((0, SAMPLES), dtype=np.float32)
     return results_frame(samples, sources, rows, positions), failures_frame(failures)
 
 

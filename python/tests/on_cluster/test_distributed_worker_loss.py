@@ -5,8 +5,8 @@ import signal
 import time
 
 import numpy as np
-from batch_checks import assert_same_results, checked, computed, expected_results
-from conftest import WORKERS
+from .batch_checks import assert_same_results, checked, computed, expected_results
+from .conftest import WORKERS
 from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files

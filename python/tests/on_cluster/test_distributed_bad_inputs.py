@@ -2,7 +2,7 @@
 import numpy as np
 import pandas as pd
 import pytest
-from batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
+from .batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
 from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files

@@ -4,7 +4,7 @@ import sys
 
 import numpy as np
 import pytest
-from batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
+from .batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
 from scan_cases import assay_scans, random_bit_scans, special_scans
 
 from scananalysis.distributed import analyze_files
