@@ -12,6 +12,7 @@ from .batch import analyse_inputs
 PROGRAM = "scananalysis.distributed"
 # Exit statuses, as the command-line tool has them.
 OK, INTERNAL_ERROR, BAD_INPUT = 0, 1, 2
+_WRITES_FETCHED_AT_ONCE = 1000
 
 
 def main(argv=None) -> int:
@@ -26,7 +27,7 @@ def main(argv=None) -> int:
     try:
         with contextlib.ExitStack() as stack:
             client = _connect(args, stack)
-            return _run(client, args, os.path.abspath(args.out))
+            return _run(client, args)
     except KeyboardInterrupt:
         print(f"{PROGRAM}: interrupted", file=sys.stderr)
         return 130
@@ -60,12 +61,13 @@ def _connect(args, stack: contextlib.ExitStack):
     if args.scheduler is not None:
         return stack.enter_context(distributed.Client(args.scheduler))
     cluster = stack.enter_context(
-        distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, dashboard_address=None)
+        distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, dashboard_address=":0")
     )
     return stack.enter_context(distributed.Client(cluster))
 
 
-def _run(client, args, out: str) -> int:
+def _run(client, args) -> int:
+    out = os.path.abspath(args.out)  # for the workers; messages name it as given
     started = time.perf_counter()
     try:
         client.submit(part_files.prepare_directory, out, pure=False).result()
@@ -76,30 +78,33 @@ def _run(client, args, out: str) -> int:
     batch = analyse_inputs(args.files, rows=args.rows, rows_per_task=args.rows_per_task, client=client, watch=watch)
     futures = client.compute(part_files.writes(batch, out))
     watch(futures)
-    written = client.gather(futures)
+    rows, failed, messages = _tally(client, futures)
     client.submit(part_files.remove_unfinished, out, pure=False).result()
     seconds = time.perf_counter() - started
 
-    analysed = sum(results for results, _, _ in written) // len(CENTRES)
-    failed = sum(failures for _, failures, _ in written)
-    _report_failures(written, failed, batch.scans, out)
+    if failed:
+        print(f"{PROGRAM}: {failed} of {_scans(batch.scans)} failed:", file=sys.stderr)
+        for message in messages:
+            print(f"  {message}", file=sys.stderr)
+        if len(messages) < failed:
+            print(f"  … and {failed - len(messages)} more, in {os.path.join(args.out, part_files.FAILURES)}-*.csv",
+                  file=sys.stderr)
     rate = batch.scans / seconds if seconds > 0 else float("inf")
-    print(f"{PROGRAM}: {_scans(batch.scans)}, {analysed} analysed, {failed} failed, {seconds:.2f} s"
-          f" ({rate:.1f} scans/s); parts in {out}", file=sys.stderr)
+    print(f"{PROGRAM}: {_scans(batch.scans)}, {rows // len(CENTRES)} analysed, {failed} failed, {seconds:.2f} s"
+          f" ({rate:.1f} scans/s); parts in {args.out}", file=sys.stderr)
     return BAD_INPUT if failed else OK
 
 
-def _report_failures(written: list, failed: int, scans: int, out: str):
-    if not failed:
-        return
-    print(f"{PROGRAM}: {failed} of {_scans(scans)} failed:", file=sys.stderr)
-    shown = 0
-    for _, _, messages in written:
-        for message in messages[: part_files.MESSAGES_RETURNED - shown]:
-            print(f"  {message}", file=sys.stderr)
-            shown += 1
-    if shown < failed:
-        print(f"  … and {failed - shown} more, in {os.path.join(out, part_files.FAILURES)}-*.csv", file=sys.stderr)
+def _tally(client, futures) -> tuple:
+    """(result rows, failures, the first failure messages) of the writes, fetched a share at a
+    time so that the client holds few messages however many tasks there are."""
+    rows, failed, messages = 0, 0, []
+    for first in range(0, len(futures), _WRITES_FETCHED_AT_ONCE):
+        for results, failures, first_messages in client.gather(futures[first : first + _WRITES_FETCHED_AT_ONCE]):
+            rows += results
+            failed += failures
+            messages += first_messages[: part_files.MESSAGES_RETURNED - len(messages)]
+    return rows, failed, messages
 
 
 def _progress_bar(futures):

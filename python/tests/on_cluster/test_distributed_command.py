@@ -60,7 +60,7 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
                             f"  {inputs['bad.csv']}:1: this row holds 3 numbers; expected 1200",
                             f"  {inputs['missing.npy']}: no such file"]
     assert lines[-1].startswith("scananalysis.distributed: 332 scans, 330 analysed, 2 failed, ")
-    assert lines[-1].endswith(f"scans/s); parts in {tmp_path / 'out'}")
+    assert lines[-1].endswith(f"scans/s); parts in {tmp_path / 'out'}")  # as given
 
 
 def test_a_local_cluster_with_a_progress_bar_on_a_terminal(inputs, tmp_path):
