@@ -6,7 +6,7 @@
 #   bench/python-run.sh [--quick]      --quick: 3 rounds, for a smoke run
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=11
+rounds=21
 [ "${1:-}" = "--quick" ] && rounds=3
 
 scripts/install-deps.sh

@@ -1,6 +1,7 @@
 """The Python package against the C++ benchmark: scananalysis.analyze on 100,000
 generated scans with k = 1, 2, 4 and 8 threads, and processScan's rate in the
-C++ benchmark (scan-bench, ProcessScan at a 1,000-count baseline), in rounds run
+C++ benchmark (scan-bench: ProcessScan at a 1,000-count baseline, and
+ProcessScanStream over 10,000 different scans), in rounds run
 back to back; ratios are taken within each round, medians over the rounds.
 bench/python-run.sh builds what it needs and runs it.
 
@@ -40,14 +41,19 @@ def assay_scans(count, baseline=1000.0, seed=5):
     return scans
 
 
-def cpp_process_scan_rate(scan_bench):
-    """Analyses per second of processScan in the C++ benchmark."""
-    run = subprocess.run([scan_bench, "--benchmark_filter=^ProcessScan/baseline:1000$", "--benchmark_min_time=0.5",
-                          "--benchmark_format=csv"], capture_output=True, text=True, check=True)
-    rows = [row for row in csv.reader(io.StringIO(run.stdout)) if row and row[0].startswith("ProcessScan")]
-    name, iterations, real_time, cpu_time, unit = rows[0][:5]
-    seconds = float(real_time) * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3}[unit]
-    return 1.0 / seconds
+def cpp_process_scan_rates(scan_bench):
+    """Analyses per second of processScan in the C++ benchmark: of its one scan
+    over and over ("cpp"), and of 10,000 different scans in turn ("cpp stream")."""
+    run = subprocess.run([scan_bench, "--benchmark_filter=^ProcessScan(/baseline:1000|Stream)$",
+                          "--benchmark_min_time=0.3", "--benchmark_format=csv"],
+                         capture_output=True, text=True, check=True)
+    rates = {}
+    for row in csv.reader(io.StringIO(run.stdout)):
+        if row and row[0] in ("ProcessScan/baseline:1000", "ProcessScanStream"):
+            real_time, unit = float(row[2]), row[4]
+            key = "cpp" if row[0] == "ProcessScan/baseline:1000" else "cpp stream"
+            rates[key] = 1.0 / (real_time * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3}[unit])
+    return rates
 
 
 def python_rate(scans, threads, calls=1):
@@ -60,7 +66,7 @@ def python_rate(scans, threads, calls=1):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scan-bench", required=True)
-    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--scans", type=int, default=100_000)
     parser.add_argument("--out")
     options = parser.parse_args()
@@ -73,9 +79,13 @@ def main():
     cached = scans[:400].copy()
     rounds = []
     for _ in range(options.rounds):
-        row = {"cpp": cpp_process_scan_rate(options.scan_bench), "cached": python_rate(cached, 1, calls=250)}
+        row = cpp_process_scan_rates(options.scan_bench)
+        # Untimed, as Google Benchmark's own first runs are: the first large call after the
+        # other process has run is the slowest (fresh pages for the results).
+        python_rate(scans, 1)
         for k in THREADS:
             row[k] = python_rate(scans, k)
+        row["cached"] = python_rate(cached, 1, calls=250)
         rounds.append(row)
         print("round:", ", ".join(f"{k}: {v:,.0f}/s" for k, v in row.items()), file=sys.stderr, flush=True)
 
@@ -88,16 +98,21 @@ def main():
     one_vs_cpp = median(r[1] / r["cpp"] for r in rounds)
     lines = [
         f"Python {platform.python_version()}, NumPy {np.__version__}; {options.scans:,} generated scans; "
-        f"{options.rounds} rounds, each running the C++ benchmark and then k = 1, 2, 4, 8 back to back; "
+        f"{options.rounds} rounds, each running the C++ benchmark, then (after one untimed call) k = 1, 2, 4, 8 and the cached scans back to back; "
         "medians, ratios taken within each round.",
         "",
         "| subject | analyses/s | ratio | target |",
         "|---|---:|---:|---|",
-        f"| C++ benchmark, processScan | {median(r['cpp'] for r in rounds):,.0f} | 1.00 | |",
+        f"| C++ benchmark, processScan of one scan | {median(r['cpp'] for r in rounds):,.0f} | 1.00 | |",
+        f"| C++ benchmark, processScan of 10,000 different scans in turn "
+        f"| {median(r['cpp stream'] for r in rounds):,.0f} | {median(r['cpp stream'] / r['cpp'] for r in rounds):.2f} | |",
         f"| scananalysis.analyze, 1 thread | {median(r[1] for r in rounds):,.0f} | {one_vs_cpp:.2f} "
         f"| ≥ 0.9: {verdict(one_vs_cpp >= 0.9)} |",
         f"| scananalysis.analyze, 1 thread, 400 of the scans 250 times (in the cache) "
         f"| {median(r['cached'] for r in rounds):,.0f} | {median(r['cached'] / r['cpp'] for r in rounds):.2f} | |",
+        "",
+        f"scananalysis.analyze on one thread / C++ processScan of 10,000 different scans: "
+        f"{median(r[1] / r['cpp stream'] for r in rounds):.2f}.",
         "",
         "| threads k | analyses/s | speedup over 1 thread | target ≥ 0.8·k |",
         "|---:|---:|---:|---|",
