@@ -59,6 +59,8 @@ def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batc
 
     client: the distributed.Client to size the inputs with (default: the current default
     client). The returned frames are computed by whichever scheduler computes them.
+
+    Raises TypeError or ValueError for wrong arguments, ValueError when there is no client.
     """
     return analyse_inputs(paths, rows=rows, rows_per_task=rows_per_task, client=client, watch=lambda futures: None)
 
@@ -72,7 +74,7 @@ def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
     tasks = planning.pack(planning.size_inputs(inputs, rows_per_task, client, watch), rows_per_task)
     batch = uuid.uuid4().hex
     outcomes = [
-        dask.delayed(partitions.analyse_task, pure=True, nout=2)(
+        dask.delayed(partitions.analyse_task, nout=2)(
             task.position, task.pieces, dask_key_name=f"scananalysis-{batch}-{index}"
         )
         for index, task in enumerate(tasks)
