@@ -12,6 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Windows promises 16-byte stack alignment only and GCC does not realign the stack for AVX
+# spills: vector moves are assembled unaligned, so a 32-byte spill slot can never fault.
+set(CMAKE_CXX_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+
 # Executables carry their C++ runtime and threads library, so Wine needs no MinGW DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
