@@ -18,3 +18,4 @@ exec qemu-aarch64 -L / "@SCAN_TARGET_JDK@/bin/java" "$@"
                                             WORLD_READ WORLD_EXECUTE)
   set(scan_jdks_java "${scan_launcher}")
 endif()
+set(SCAN_EMULATED_JAVA "${scan_jdks_java}" CACHE INTERNAL "java of the target platform's JDK, under its emulator")
