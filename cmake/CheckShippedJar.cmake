@@ -1,7 +1,7 @@
 # Runs a JVM from an empty folder with only the shipped jar on its class path, under every JDK
 # given: the bundled library must load, leave no file behind, and draw no native-access warning.
 # -D JARS_JAVA="java;…" -D JAR=… -D CLASSES_JAR=… -D CHECK_SOURCE=… -D WORK_DIR=… -D PLATFORM=…
-# [-D BUNDLED="platform;…": every platform the jar must carry]
+# [-D BUNDLED="platform;…": every platform the jar must carry] [-D LOADER_CHECKS=OFF]
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 function(run_check java name)
@@ -38,7 +38,11 @@ foreach(java IN LISTS JARS_JAVA)
   expect_success("${jdk}: jar only")
 endforeach()
 
+# The loader's own logic, under the first JDK (cross builds leave it to this machine's JDKs).
 list(GET JARS_JAVA 0 java)
+if(DEFINED LOADER_CHECKS AND NOT LOADER_CHECKS)
+  return()
+endif()
 file(MAKE_DIRECTORY "${WORK_DIR}/extract-dir/extract")
 run_check("${java}" extract-dir "-Dcom.velmora.olvo.nativeExtractDir=${WORK_DIR}/extract-dir/extract" -cp "${JAR}" "${CHECK_SOURCE}")
 expect_success("extraction folder named by property")

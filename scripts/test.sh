@@ -10,6 +10,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+# Linux aarch64 under qemu and Windows x86-64 under Wine: their tests, the same bits as here,
+# and the jar of all three libraries.
+SCAN_JOBS="$jobs" scripts/test-platforms.sh
+
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCAN_SANITIZE=ON -DSCAN_JAVA=OFF
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
