@@ -1,6 +1,6 @@
 // The scans the benchmarks analyse: an assay-like scan with a flat baseline,
 // one Gaussian peak centred on each window and some noise. The Java benchmark
-// builds the same scans (AssayScan.java) from the same formula and noise.
+// builds the same scans (TestScans.assay in java/test-support) from the same formula and noise.
 #pragma once
 
 #include <cmath>

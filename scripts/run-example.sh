@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the release tree and runs scan-analysis on the clear-peaks example: prints the table of
-# the five windows and draws the plot. With --update-docs the plot is also copied to
-# docs/example-plot.png, the image the README shows. SCAN_BUILD_DIR picks another build folder
-# (default build/release).
+# Builds the library, the jar and the tool (not the tests: the "tool" preset) and runs
+# scan-analysis on the clear-peaks example: prints the table of the five windows and draws the
+# plot. With --update-docs the plot is also copied to docs/example-plot.png, the image the README
+# shows. SCAN_BUILD_DIR picks another build folder (default build/tool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,10 +13,10 @@ case "${1:-}" in
   *) echo "usage: scripts/run-example.sh [--update-docs]" >&2; exit 2 ;;
 esac
 
-build=${SCAN_BUILD_DIR:-build/release}
+build=${SCAN_BUILD_DIR:-build/tool}
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$(nproc)"
+cmake --preset tool -B "$build" >/dev/null
+cmake --build "$build"
 
 plot=$build/example-plot.png
 "$build/bin/scan-analysis" analyze --plot "$plot" examples/clear-peaks.txt

@@ -1,5 +1,6 @@
 package com.velmora.olvo.bench;
 
+import com.velmora.olvo.testsupport.TestScans;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
@@ -45,8 +46,8 @@ public final class EndToEndBenchmark {
             }
         }
 
-        float[] scan1000 = AssayScan.at(1000.0);
-        float[] scan60000 = AssayScan.at(60000.0);
+        float[] scan1000 = TestScans.assay(1000.0);
+        float[] scan60000 = TestScans.assay(60000.0);
 
         // The very first call pays for loading the library and the result classes.
         long start = System.nanoTime();

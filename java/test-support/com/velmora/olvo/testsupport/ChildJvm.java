@@ -1,4 +1,4 @@
-package com.velmora.olvo.probes;
+package com.velmora.olvo.testsupport;
 
 import java.io.IOException;
 import java.nio.file.Files;
@@ -14,19 +14,19 @@ import java.util.stream.Stream;
  * Starts a main class in a JVM of its own, in a fresh working directory, so that a crash of the
  * library ends only that JVM and leaves its evidence (exit status, hs_err_pid*.log) to be checked.
  */
-final class ChildJvm {
+public final class ChildJvm {
     /** What a child left behind. The directory is kept only when something went wrong. */
-    record Outcome(int exitCode, boolean timedOut, String output, List<String> crashLogs, Path directory) {
+    public record Outcome(int exitCode, boolean timedOut, String output, List<String> crashLogs, Path directory) {
         /** 128 + n is how a shell reports death by signal n: 134 SIGABRT, 139 SIGSEGV. */
-        boolean diedBySignal() {
+        public boolean diedBySignal() {
             return exitCode >= 128;
         }
 
-        boolean clean() {
+        public boolean clean() {
             return !timedOut && exitCode == 0 && crashLogs.isEmpty();
         }
 
-        String describe() {
+        public String describe() {
             return "exit " + exitCode + (timedOut ? " (killed: no answer in time)" : "") + ", crash logs "
                     + crashLogs + ", directory " + directory + ", output:\n" + output;
         }
@@ -35,7 +35,7 @@ final class ChildJvm {
     private ChildJvm() {}
 
     /** The class path of the jar or directory that holds {@code type}. */
-    static String locationOf(Class<?> type) {
+    public static String locationOf(Class<?> type) {
         try {
             return Path.of(type.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
         } catch (java.net.URISyntaxException error) {
@@ -44,7 +44,7 @@ final class ChildJvm {
     }
 
     /** A class path named by an environment variable the build sets. */
-    static String classPathFromEnvironment(String variable) {
+    public static String classPathFromEnvironment(String variable) {
         String value = System.getenv(variable);
         if (value == null || value.isEmpty()) {
             throw new IllegalStateException(variable + " is not set: run this test through ctest");
@@ -52,17 +52,29 @@ final class ChildJvm {
         return value;
     }
 
-    static Outcome run(long timeoutSeconds, List<String> jvmOptions, String classPath, Class<?> mainClass,
+    /** This JVM's library path as an option for a child: the library under test, whichever build this is. */
+    public static String sameLibraryPath() {
+        return "-Djava.library.path=" + System.getProperty("java.library.path");
+    }
+
+    public static Outcome run(long timeoutSeconds, List<String> jvmOptions, String classPath, Class<?> mainClass,
             String... arguments) throws IOException, InterruptedException {
+        return run(timeoutSeconds, List.of(), jvmOptions, classPath, mainClass.getName(), arguments);
+    }
+
+    /**
+     * Runs {@code launcher} (such as {@code unshare} or {@code setpriv} with its options) followed by
+     * this JVM's {@code java}, with {@code jvmOptions}, the class path and the main class.
+     */
+    public static Outcome run(long timeoutSeconds, List<String> launcher, List<String> jvmOptions, String classPath,
+            String mainClass, String... arguments) throws IOException, InterruptedException {
         Path directory = Files.createTempDirectory("scan-child-jvm-");
-        List<String> command = new ArrayList<>();
-        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        List<String> command = new ArrayList<>(launcher);
+        command.add(javaExecutable());
         command.addAll(jvmOptions);
-        // The parent's library path: the library under test, whichever build this is.
-        command.add("-Djava.library.path=" + System.getProperty("java.library.path"));
         command.add("-cp");
         command.add(classPath);
-        command.add(mainClass.getName());
+        command.add(mainClass);
         command.addAll(Arrays.asList(arguments));
 
         Path log = directory.resolve("output.txt");
@@ -86,7 +98,12 @@ final class ChildJvm {
         return outcome;
     }
 
-    static void deleteTree(Path directory) throws IOException {
+    /** The {@code java} of this JVM, so that a child runs under the same JDK. */
+    public static String javaExecutable() {
+        return Path.of(System.getProperty("java.home"), "bin", "java").toString();
+    }
+
+    public static void deleteTree(Path directory) throws IOException {
         try (Stream<Path> paths = Files.walk(directory)) {
             for (Path path : paths.sorted(Comparator.reverseOrder()).toList()) {
                 Files.delete(path);
