@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "assay_scan.hpp"
 #include "curve_operations.hpp"
@@ -41,6 +42,24 @@ void ProcessScan(benchmark::State& state) {
         scanalgo::AlgoResult result;
         benchmark::DoNotOptimize(scanalgo::processScan(curves.raw, &result));
         benchmark::DoNotOptimize(result.pin120.area);
+    }
+}
+
+// processScan over 10,000 different scans in turn (48 MB, beyond the caches),
+// as an archive of scans is analysed: beside the one scan above, the figure to
+// hold bench/python_bench.py's 100,000 generated scans against.
+void ProcessScanStream(benchmark::State& state) {
+    static const std::vector<SampleVector> scans = [] {
+        std::vector<SampleVector> all;
+        for (std::uint64_t seed = 1; seed <= 10000; ++seed) all.push_back(scanbench::assayScan(1000.0, seed));
+        return all;
+    }();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        scanalgo::AlgoResult result;
+        benchmark::DoNotOptimize(scanalgo::processScan(scans[next], &result));
+        benchmark::DoNotOptimize(result.pin120.area);
+        next = next + 1 == scans.size() ? 0 : next + 1;
     }
 }
 
@@ -160,6 +179,7 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(ProcessScan)->Apply(atBothBaselines);
+BENCHMARK(ProcessScanStream);
 BENCHMARK(ReferenceProcessScan)->Apply(atBothBaselines);
 BENCHMARK(FScanPreProcess)->Apply(atBothBaselines);
 BENCHMARK(ReferenceFScanPreProcess)->Apply(atBothBaselines);

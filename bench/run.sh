@@ -43,7 +43,8 @@ run_cpp() {
       if ($7 != "") printf "cpp.%s.items %.1f\n", name, $7
     }' "$out/$name.csv" >>"$results"
 }
-run_cpp cpp-steps -ProcessScanThreads 0.05
+# ProcessScanStream is the Python benchmark's (bench/python-run.sh).
+run_cpp cpp-steps '-ProcessScanThreads|ProcessScanStream' 0.05
 
 # ---- C++ threads: rounds of k = 1, 2, 4, 8 back to back, so that each speedup
 # is taken within a round (the machine's load drifts between rounds); medians

@@ -14,6 +14,7 @@ set(expected_files
   lib/libscan-algo.a
   include/scanalgo/scan_analysis.hpp
   include/scanalgo/curve_operations.hpp
+  include/scanalgo/bulk_analysis.hpp
   lib/cmake/ScanAnalysis/ScanAnalysisConfig.cmake
   share/java/marvesta-opt-algo-java.jar)
 function(expect_files root)

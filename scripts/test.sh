@@ -24,3 +24,8 @@ done
 # The jar of all three libraries, from an empty folder under every JDK here and the arm64 JDK.
 echo "==== multi-platform jar" >&2
 scripts/test-multi-platform-jar.sh
+
+# The Python package in venvs, against the JNI library and the reference transcription of the
+# release build.
+echo "==== python" >&2
+scripts/test-python.sh build/release
