@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "bulk_analysis.hpp"
-#include "float_bits.hpp"
-#include "test_scans.hpp"
+#include "scan_test_support.hpp"
 
 namespace scanalgo {
 namespace {
@@ -81,11 +80,11 @@ testing::AssertionResult sameAsProcessScan(const std::vector<SampleVector>& scan
         const SampleVector display(rows.display.begin() + static_cast<std::ptrdiff_t>(s * kPoints),
                                    rows.display.begin() + static_cast<std::ptrdiff_t>((s + 1) * kPoints));
         if (const auto same = sameBits(display, expected.displayData); !same) {
-            return testing::AssertionFailure() << "scan " << s << ", display: " << same.message();
+            return testing::AssertionFailure() << "scan " << s << ", display: " << same.difference();
         }
         for (std::size_t w = 0; w < kPeakWindowCount; ++w) {
             if (const auto same = samePeak(rows.peak(s, w), expected.*kPeakWindows[w].peak); !same) {
-                return testing::AssertionFailure() << "scan " << s << ", window " << w << ": " << same.message();
+                return testing::AssertionFailure() << "scan " << s << ", window " << w << ": " << same.difference();
             }
         }
     }

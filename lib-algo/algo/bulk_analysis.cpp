@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "exactness.hpp"
+#include "preconditions.hpp"
+
 namespace scanalgo {
 namespace {
 

@@ -9,8 +9,6 @@
 
 namespace scanalgo {
 
-constexpr std::size_t kPeakWindowCount = sizeof kPeakWindows / sizeof kPeakWindows[0];
-
 // Where analyseScans writes: row-major arrays whose row i belongs to scan i.
 // `display` has kDisplayPointCount columns, the others one column per peak
 // window, in kPeakWindows' order.

@@ -16,7 +16,7 @@ import java.util.function.Supplier;
  * interleaved round by round, medians reported. Then algoProcess and its floor on 1, 2, 4 and 8
  * threads (at most one per core), as throughput.
  *
- * <p>Prints a readable table and one {@code RESULT name value} line per figure for bench/run.sh.
+ * <p>Prints a readable table and one {@code RESULT name value} line per figure for bench/run.py.
  * {@code --quick} only makes every call once (to record a class-data archive or time a first call).
  */
 public final class EndToEndBenchmark {

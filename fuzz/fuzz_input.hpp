@@ -1,5 +1,6 @@
-// What the fuzzers share: reading arguments and scans from the input bytes,
-// and the check that turns a broken invariant into a crash libFuzzer keeps.
+// How the fuzzers read arguments and scans from the input bytes, and the
+// check that turns a broken invariant into a crash libFuzzer keeps. (The bit
+// comparisons are tests/support/scan_test_support.hpp's.)
 //
 // Input layout: every value is read front to back, little-endian; once the
 // bytes run out every further value reads as 0, so any input is a valid one.
@@ -119,26 +120,6 @@ inline SampleVector readSamples(Input& in, std::size_t count) {
         samples[index] = special(in.take<std::uint8_t>());
     }
     return samples;
-}
-
-inline bool sameBits(const SampleVector& a, const SampleVector& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
-
-inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// For comparisons with the transcription: the same bits, except that any NaN
-// equals any NaN. Which operand's payload an operation on two NaNs passes on
-// depends on the operand order the compiler picks, so payloads are not part of
-// a result (the analysis outputs never hold NaN).
-inline bool sameValue(float a, float b) { return sameBits(a, b) || (a != a && b != b); }
-
-inline bool sameValues(const SampleVector& a, const SampleVector& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!sameValue(a[i], b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace scanfuzz
