@@ -1,5 +1,4 @@
 """analyze_files and its result, Batch."""
-import operator
 import os
 import uuid
 from dataclasses import dataclass
@@ -8,6 +7,7 @@ import dask
 import dask.dataframe as dd
 
 from . import partitions, planning
+from .._arguments import positive_int
 from .slices import input_of
 
 
@@ -68,7 +68,7 @@ def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batc
 def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
     """analyze_files, with watch(futures) called on the sizing tasks (a progress bar)."""
     rows = _flag("rows", rows)
-    rows_per_task = _positive("rows_per_task", rows_per_task)
+    rows_per_task = positive_int("rows_per_task", rows_per_task)
     inputs = [input_of(path, rows) for path in _path_list(paths)]
     client = _client(client)
     tasks = planning.pack(planning.size_inputs(inputs, rows_per_task, client, watch), rows_per_task)
@@ -105,18 +105,6 @@ def _flag(name: str, value) -> bool:
     if not isinstance(value, bool):
         raise TypeError(f"{name} must be True or False, not {value!r}")
     return value
-
-
-def _positive(name: str, value) -> int:
-    if isinstance(value, bool):
-        raise TypeError(f"{name} must be an int, not bool")
-    try:
-        count = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
-    if count < 1:
-        raise ValueError(f"{name} must be at least 1, not {count}")
-    return count
 
 
 def _client(client):
