@@ -3,10 +3,22 @@
 #include "published_context.hpp"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include "exactness.hpp"
+#include "preconditions.hpp"
 
 namespace scanalgo {
 namespace {
@@ -58,10 +70,42 @@ struct ThreadSlot {
     }
 };
 
+#if defined(_WIN32)
+// MinGW's emulated thread_local frees an object's storage before running its
+// destructor, so on Windows each thread's slot lives on the heap and a
+// fiber-local storage callback ends it when the thread ends. The module stays
+// loaded from then on: the callback must outlive every thread.
+void NTAPI endThreadSlot(void* slot) { delete static_cast<ThreadSlot*>(slot); }
+
+DWORD threadSlotIndex() {
+    static const DWORD index = [] {
+        HMODULE self = nullptr;
+        checkCondition(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                          reinterpret_cast<LPCWSTR>(&endThreadSlot), &self) != 0,
+                       "GetModuleHandleExW failed");
+        const DWORD allocated = FlsAlloc(endThreadSlot);
+        checkCondition(allocated != FLS_OUT_OF_INDEXES, "FlsAlloc failed");
+        return allocated;
+    }();
+    return index;
+}
+
+ContextSlot& threadSlot() {
+    const DWORD index = threadSlotIndex();
+    auto* mine = static_cast<ThreadSlot*>(FlsGetValue(index));
+    if (mine == nullptr) {
+        auto made = std::make_unique<ThreadSlot>();
+        checkCondition(FlsSetValue(index, made.get()) != 0, "FlsSetValue failed");
+        mine = made.release();
+    }
+    return mine->slot;
+}
+#else
 ContextSlot& threadSlot() {
     thread_local ThreadSlot mine;
     return mine.slot;
 }
+#endif
 
 }  // namespace
 
