@@ -28,7 +28,7 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_algoProcessFloor(JNIEnv* env, jclass,
                                                                                   jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&] {
-        scanjni::AnalysisCallStorage& storage = scanjni::threadAnalysisCallStorage();
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
         scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
         scanalgo::AlgoResult& result = storage.result;
         result.input = std::move(storage.samples);
@@ -55,7 +55,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_gainAdviceFlo
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_conversionOnly(JNIEnv* env, jclass,
                                                                                 jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
-        scanjni::AnalysisCallStorage& storage = scanjni::threadAnalysisCallStorage();
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
         scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
         return nullptr;
     });
@@ -66,7 +66,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_conversionOnl
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_analysisOnly(JNIEnv* env, jclass,
                                                                               jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
-        scanjni::AnalysisCallStorage& storage = scanjni::threadAnalysisCallStorage();
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
         scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
         scanalgo::processScan(std::move(storage.samples), &storage.result);
         storage.samples = std::move(storage.result.input);

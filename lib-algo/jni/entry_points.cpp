@@ -48,7 +48,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_alg
                                                             std::to_string(count));
             throw scanjni::JavaExceptionPending{};
         }
-        scanjni::AnalysisCallStorage& storage = scanjni::threadAnalysisCallStorage();
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
         scanjni::copySamples(env, samples, count, storage.samples);
         scanalgo::processScan(std::move(storage.samples), &storage.result);
         const jobject result = scanjni::createAlgoProcessResult(env, storage.result);

@@ -63,11 +63,6 @@ scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
     return originVal;
 }
 
-AnalysisCallStorage& threadAnalysisCallStorage() {
-    thread_local AnalysisCallStorage storage;
-    return storage;
-}
-
 jclass findClass(JNIEnv* env, const char* classPath) {
     jclass type = env->FindClass(classPath);
     checkJniCall(env, type != nullptr, "FindClass");

@@ -32,17 +32,6 @@ void copySamples(JNIEnv* env, jfloatArray samples, jsize count, scanalgo::Sample
 // The samples of a Java float[], in order, in a new vector. A null array throws NullPointerException.
 scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples);
 
-// What one thread's analysis calls keep from one call to the next: the samples
-// are copied into `samples`, handed to the analysis, which stores them as
-// `result.input`, and taken back once the Java result is built. A call thus
-// makes no native allocation after the thread's first; a thread keeps one
-// scan's worth (checked before the copy) and one result.
-struct AnalysisCallStorage {
-    scanalgo::SampleVector samples;
-    scanalgo::AlgoResult result;
-};
-AnalysisCallStorage& threadAnalysisCallStorage();
-
 jclass findClass(JNIEnv* env, const char* classPath);
 // A new object made by the class's constructor without arguments.
 jobject newObject(JNIEnv* env, jclass type);
