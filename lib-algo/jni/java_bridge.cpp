@@ -8,6 +8,25 @@ void throwJava(JNIEnv* env, const char* className, const char* message) {
     if (type != nullptr) env->ThrowNew(type, message);  // else NoClassDefFoundError is pending
 }
 
+// Releases a Java array's elements without writing them back, on every path.
+class FloatArrayElements {
+public:
+    FloatArrayElements(JNIEnv* env, jfloatArray array)
+        : env_(env), array_(array), elements_(env->GetFloatArrayElements(array, nullptr)) {
+        checkJniCall(env, elements_ != nullptr, "GetFloatArrayElements");
+    }
+    ~FloatArrayElements() { env_->ReleaseFloatArrayElements(array_, elements_, JNI_ABORT); }
+    FloatArrayElements(const FloatArrayElements&) = delete;
+    FloatArrayElements& operator=(const FloatArrayElements&) = delete;
+
+    const float* data() const { return elements_; }
+
+private:
+    JNIEnv* env_;
+    jfloatArray array_;
+    jfloat* elements_;
+};
+
 }  // namespace
 
 jfieldID fieldId(JNIEnv* env, jclass type, const char* name, const char* signature) {
@@ -51,10 +70,8 @@ jsize sampleCount(JNIEnv* env, jfloatArray samples) {
 }
 
 void copySamples(JNIEnv* env, jfloatArray samples, jsize count, scanalgo::SampleVector& into) {
-    // Straight into the vector: GetFloatArrayElements would copy into a buffer of its own first.
-    into.resize(static_cast<std::size_t>(count));
-    env->GetFloatArrayRegion(samples, 0, count, into.data());
-    checkJniCall(env, true, "GetFloatArrayRegion");
+    const FloatArrayElements elements(env, samples);
+    into.assign(elements.data(), elements.data() + count);
 }
 
 scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
