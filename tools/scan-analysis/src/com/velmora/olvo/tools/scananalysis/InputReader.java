@@ -201,7 +201,7 @@ final class InputReader implements Pipeline.Reader {
             throws IOException, BadNpy, InterruptedException {
         Header header = NpyReader.readHeader(in);
         long expected = header.headerBytes() + header.dataBytes();
-        String layout = "shape " + header.shape() + " of " + (header.doubles() ? "'<f8'" : "'<f4'");
+        String layout = "shape " + header.shape() + " of " + (header.doubles() ? "'<f8'" : "'<f4'") + " values";
         if (size >= 0 && size != expected) {
             throw new BadNpy("the file holds " + size + " bytes, but a NumPy file of " + layout + " holds " + expected
                     + (size < expected ? " (it is cut short)" : ""));
@@ -209,7 +209,7 @@ final class InputReader implements Pipeline.Reader {
         AtomicLong consumed = new AtomicLong(header.headerBytes());
         progress.reading(size, consumed::get);
         int scanBytes = header.scanBytes();
-        long scans = Math.max(header.rows(), 1);
+        long scans = header.scans();
         int perTask = Math.max(1, CHUNK_BYTES / scanBytes);
         for (long row = 1; row <= scans; row += perTask) {
             int wanted = (int) Math.min(perTask, scans - row + 1);
@@ -238,7 +238,7 @@ final class InputReader implements Pipeline.Reader {
                 throw new BadNpy("the file ends" + where + " before the data of " + layout + " is complete");
             }
         }
-        return Failure.badInput(label + ": no scans; the array's " + layout);
+        return Failure.badInput(label + ": no scans; the array has " + layout);
     }
 
     private static ScanOutcome badLine(String label, BadLine e) {

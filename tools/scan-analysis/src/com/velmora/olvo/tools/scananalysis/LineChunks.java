@@ -12,8 +12,9 @@ import java.util.concurrent.CompletableFuture;
  * Cuts a text stream into chunks of whole lines, so that each chunk can be parsed on its own
  * thread. Lines end at {@code \n}, {@code \r} or {@code \r\n}, as {@code BufferedReader} ends
  * them. A UTF-8 byte-order mark at the start is dropped. A line longer than {@link
- * #MAX_LINE_BYTES} is never held: it becomes a chunk of its own, marked {@code overlong}, and
- * the stream goes on after it.
+ * #MAX_LINE_BYTES} is never held: it becomes a chunk of its own, marked {@code overlong}, and the
+ * stream goes on after it when the next chunk is asked for (a caller that stops there never reads
+ * the rest of an endless line).
  *
  * <p>Cutting looks only for the last line end of each block read; the lines of a chunk are counted
  * by whoever parses it, and {@link Chunk#firstLine} hands the count on to the next chunk.
@@ -48,6 +49,7 @@ final class LineChunks {
     private final int chunkBytes;
     private byte[] carry = NO_BYTES;   // the start of a line that has not ended yet
     private boolean afterCarriageReturn;   // the last chunk ended on '\r': a '\n' next belongs to it
+    private boolean inOverlongLine;   // the rest of an over-long line is still to be skipped
     private boolean started;
     private boolean ended;
     private CompletableFuture<Long> nextLine = CompletableFuture.completedFuture(1L);
@@ -66,6 +68,7 @@ final class LineChunks {
 
     /** The next chunk, or null at the end of the stream. */
     Chunk next() throws IOException {
+        if (inOverlongLine) skipRestOfLine();
         byte[] buffer = Arrays.copyOf(carry, Math.max(chunkBytes, carry.length + chunkBytes / 2));
         int length = carry.length;
         carry = NO_BYTES;
@@ -87,7 +90,10 @@ final class LineChunks {
             }
             if (ended) return length == 0 ? null : take(buffer, length, false);
             // The buffer is full and holds the start of one line only.
-            if (length > MAX_LINE_BYTES) return skipOverlongLine();
+            if (length > MAX_LINE_BYTES) {
+                inOverlongLine = true;
+                return take(new byte[] {'\n'}, 1, true);
+            }
             buffer = Arrays.copyOf(buffer, Math.min(2 * buffer.length, MAX_LINE_BYTES + 1));
         }
     }
@@ -120,7 +126,8 @@ final class LineChunks {
         return length;
     }
 
-    private Chunk skipOverlongLine() throws IOException {
+    private void skipRestOfLine() throws IOException {
+        inOverlongLine = false;
         byte[] scratch = new byte[64 * 1024];
         while (true) {
             int read = in.read(scratch);
@@ -143,7 +150,6 @@ final class LineChunks {
             carry = Arrays.copyOfRange(scratch, rest, read);
             break;
         }
-        return take(new byte[] {'\n'}, 1, true);
     }
 
     private Chunk take(byte[] buffer, int length, boolean overlong) {

@@ -36,8 +36,13 @@ final class NpyReader {
             return ScanGeometry.SAMPLES * valueBytes();
         }
 
+        /** The scans the file holds. */
+        long scans() {
+            return rows < 0 ? 1 : rows;
+        }
+
         long dataBytes() {
-            return Math.max(rows, 1) * scanBytes();
+            return scans() * scanBytes();
         }
 
         String shape() {

@@ -40,6 +40,16 @@ class InputReaderTest {
         return IntStream.rangeClosed(from, to).mapToObj(Integer::toString).collect(Collectors.joining(separator));
     }
 
+    /** The number tokens of a scan file as they are written in it, read here without the tool's reader. */
+    static List<String> samplesText(String file) throws IOException {
+        List<String> tokens = new ArrayList<>();
+        for (String line : Files.readAllLines(Path.of(file))) {
+            String content = line.replaceAll("#.*", "").trim();
+            if (!content.isEmpty()) tokens.addAll(List.of(content.split("[\\s,]+")));
+        }
+        return tokens;
+    }
+
     static float[] oneToN() {
         float[] expected = new float[ScanGeometry.SAMPLES];
         for (int i = 0; i < expected.length; i++) expected[i] = i + 1;

@@ -71,14 +71,9 @@ class ScanAnalysisCliTest {
 
     /** The numbers of a scan file, read here without the tool's reader. */
     static float[] samplesOf(String file) throws IOException {
-        List<Float> values = new ArrayList<>();
-        for (String line : Files.readAllLines(Path.of(file))) {
-            String content = line.replaceAll("#.*", "").trim();
-            if (content.isEmpty()) continue;
-            for (String token : content.split("[\\s,]+")) values.add(Float.parseFloat(token));
-        }
-        float[] samples = new float[values.size()];
-        for (int i = 0; i < samples.length; i++) samples[i] = values.get(i);
+        List<String> tokens = InputReaderTest.samplesText(file);
+        float[] samples = new float[tokens.size()];
+        for (int i = 0; i < samples.length; i++) samples[i] = Float.parseFloat(tokens.get(i));
         return samples;
     }
 
