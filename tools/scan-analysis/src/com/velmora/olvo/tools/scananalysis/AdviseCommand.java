@@ -34,7 +34,8 @@ final class AdviseCommand implements Callable<Integer> {
     @Option(names = "--variant", required = true, paramLabel = "f|t", description = "The scan type: f or t.")
     private Variant variant;
 
-    @Option(names = "--gain", required = true, paramLabel = "G", description = "The gain code the scans were taken with, " + MIN_GAIN + " to " + MAX_GAIN + ".")
+    @Option(names = "--gain", required = true, paramLabel = "G",
+            description = "The gain code the scans were taken with, " + MIN_GAIN + " to " + MAX_GAIN + ".")
     private int gain;
 
     @Option(names = "--threshold", required = true, paramLabel = "T",
@@ -60,7 +61,9 @@ final class AdviseCommand implements Callable<Integer> {
             throw new ParameterException(command.commandLine(),
                     "--gain must be a gain code from " + MIN_GAIN + " to " + MAX_GAIN + ", not " + gain);
         }
-        if (threshold <= 0) throw new ParameterException(command.commandLine(), "--threshold must be above 0, not " + threshold);
+        if (threshold <= 0) {
+            throw new ParameterException(command.commandLine(), "--threshold must be above 0, not " + threshold);
+        }
         if (target <= 0) throw new ParameterException(command.commandLine(), "--target must be above 0, not " + target);
         String problem = NativeLibrary.loadProblem();
         if (problem != null) {

@@ -123,7 +123,7 @@ final class NpyReader {
         return new Header(doubles, rows, headerBytes);
     }
 
-    /** Converts {@code count} scans of raw little-endian values from {@code raw[offset…]}; float64 as Java's (float) cast does. */
+    /** The scan of raw little-endian values at {@code raw[offset…]}; float64 as Java's (float) cast makes floats. */
     static float[] scan(byte[] raw, int offset, boolean doubles) {
         float[] samples = new float[ScanGeometry.SAMPLES];
         ByteBuffer values = ByteBuffer.wrap(raw, offset, ScanGeometry.SAMPLES * (doubles ? Double.BYTES : Float.BYTES))

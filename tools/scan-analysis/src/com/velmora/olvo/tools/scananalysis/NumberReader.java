@@ -80,30 +80,26 @@ final class NumberReader {
     static long readPrefix(byte[] text, int start, int limit) {
         // The common short token, kept small so that callers inline it: below 10^7 every such
         // mantissa and power of ten is a float, and one division rounds exactly.
-        int i = start;
-        boolean negative = false;
-        if (i < limit && (text[i] == '+' || text[i] == '-')) {
-            negative = text[i] == '-';
-            i++;
-        }
-        long mantissa = 0;
-        int digitsStart = i;
-        for (int digit; i < limit && (digit = text[i] - '0') >= 0 && digit <= 9; i++) mantissa = mantissa * 10 + digit;
-        int digits = i - digitsStart;
-        int fraction = 0;
-        if (i < limit && text[i] == '.') {
-            int fractionStart = ++i;
-            for (int digit; i < limit && (digit = text[i] - '0') >= 0 && digit <= 9; i++) {
-                mantissa = mantissa * 10 + digit;
-            }
-            fraction = i - fractionStart;
-            digits += fraction;
-        }
-        if (digits == 0 || digits > MAX_SHORT_DIGITS || (i < limit && (text[i] | 0x20) == 'e')) {
+        int digitsStart = start < limit && (text[start] == '+' || text[start] == '-') ? start + 1 : start;
+        int integerEnd = digitsEnd(text, digitsStart, limit);
+        int end = integerEnd < limit && text[integerEnd] == '.' ? digitsEnd(text, integerEnd + 1, limit) : integerEnd;
+        int fraction = Math.max(0, end - integerEnd - 1);
+        int digits = integerEnd - digitsStart + fraction;
+        if (digits == 0 || digits > MAX_SHORT_DIGITS || (end < limit && (text[end] | 0x20) == 'e')) {
             return readAny(text, start, limit);
         }
+        long mantissa = 0;
+        for (int i = digitsStart; i < end; i++) {
+            if (i != integerEnd) mantissa = mantissa * 10 + (text[i] - '0');
+        }
         float value = mantissa / FLOAT_POWERS[fraction];
-        return (long) i << 32 | Float.floatToRawIntBits(negative ? -value : value) & 0xFFFF_FFFFL;
+        return (long) end << 32 | Float.floatToRawIntBits(text[start] == '-' ? -value : value) & 0xFFFF_FFFFL;
+    }
+
+    private static int digitsEnd(byte[] text, int from, int limit) {
+        int i = from;
+        while (i < limit && text[i] >= '0' && text[i] <= '9') i++;
+        return i;
     }
 
     private static long readAny(byte[] text, int start, int limit) {

@@ -68,7 +68,9 @@ final class OutputText extends Writer {
             out.print(buffer);
             buffer.setLength(0);
         }
-        if (out.checkError()) throw new IOException("standard output cannot be written (is the disk full or the reader gone?)");
+        if (out.checkError()) {
+            throw new IOException("standard output cannot be written (is the disk full or the reader gone?)");
+        }
     }
 
     @Override
