@@ -6,7 +6,9 @@ import java.lang.invoke.MethodHandles;
 import java.lang.invoke.VarHandle;
 import java.nio.ByteOrder;
 import java.util.Arrays;
+import java.util.concurrent.CancellationException;
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.ExecutionException;
 
 /**
  * Cuts a text stream into chunks of whole lines, so that each chunk can be parsed on its own
@@ -33,7 +35,16 @@ final class LineChunks {
          * is soon: chunks are taken in stream order, so that chunk is being parsed or done.
          */
         long firstLine() {
-            long firstLine = first.join();
+            long firstLine;
+            try {
+                firstLine = first.get();
+            } catch (InterruptedException e) {
+                // The batch is being stopped.
+                Thread.currentThread().interrupt();
+                throw new CancellationException("stopped while waiting for the line numbers");
+            } catch (ExecutionException e) {
+                throw new IllegalStateException("line numbers are never refused", e);
+            }
             next.complete(firstLine + (overlong ? 1 : countLines(bytes, length)));
             return firstLine;
         }

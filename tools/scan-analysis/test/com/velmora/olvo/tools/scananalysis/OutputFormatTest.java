@@ -68,16 +68,23 @@ class OutputFormatTest {
 
     @Test
     void csvQuotesTheFieldsThatNeedIt() {
+        // commons-csv also quotes a field that starts with a space, '!', '"' or '#', or ends with a
+        // space: a CSV reader that trims or skips comment lines then still gets the name.
         Columns columns = Columns.of("scan", Kind.TEXT, "centre", Kind.INTEGER);
         List<List<String[]>> scans = new ArrayList<>();
-        for (String name : new String[] {"plain.txt", "with,comma.txt", "with \"quotes\".txt", "two\nlines.txt"}) {
+        for (String name : new String[] {"plain.txt", "with,comma.txt", "with \"quotes\".txt", "two\nlines.txt",
+            " lead.txt", "#hash.txt", "trail.txt ", "x#y.txt"}) {
             scans.add(List.<String[]>of(new String[] {name, "40"}));
         }
         assertEquals("scan,centre\n"
                 + "plain.txt,40\n"
                 + "\"with,comma.txt\",40\n"
                 + "\"with \"\"quotes\"\".txt\",40\n"
-                + "\"two\nlines.txt\",40\n",
+                + "\"two\nlines.txt\",40\n"
+                + "\" lead.txt\",40\n"
+                + "\"#hash.txt\",40\n"
+                + "\"trail.txt \",40\n"
+                + "x#y.txt,40\n",
             write(OutputFormat.CSV, columns, scans));
     }
 
