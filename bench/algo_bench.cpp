@@ -1,19 +1,25 @@
 // Google Benchmark of the analysis steps, each beside its plain reference
 // transcription, on assay-like scans at a 1,000- and a 60,000-count baseline.
-// bench/run.sh runs it with repetitions and reports medians and ratios.
+// bench/run.py runs it with repetitions and reports medians and ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
-#include "assay_scan.hpp"
 #include "curve_operations.hpp"
 #include "display_curve.hpp"
 #include "reference_analysis.hpp"
 #include "scan_analysis.hpp"
+#include "scan_test_support.hpp"
+#include "vector_path.hpp"
 
 namespace {
 
+using scanalgo::kDerivativeWindow;
+using scanalgo::kDisplayBlock;
+using scanalgo::kScanSampleCount;
+using scanalgo::kUpSamplingFactor;
 using scanalgo::SampleVector;
 
 // The intermediate curves of one scan, made once per benchmark.
@@ -26,10 +32,10 @@ struct Curves {
 
 Curves curvesAt(const benchmark::State& state) {
     Curves curves;
-    curves.raw = scanbench::assayScan(static_cast<double>(state.range(0)));
-    curves.upsampled = scanalgo::upSampling(curves.raw, scanalgo::kScanSampleCount, 5);
-    curves.display = scanalgo::subSampling(curves.upsampled, 24);
-    curves.firstDerivative = scanalgo::differentiate(curves.display, 5);
+    curves.raw = scantest::assayScan(static_cast<double>(state.range(0)));
+    curves.upsampled = scanalgo::upSampling(curves.raw, kScanSampleCount, kUpSamplingFactor);
+    curves.display = scanalgo::subSampling(curves.upsampled, kDisplayBlock);
+    curves.firstDerivative = scanalgo::differentiate(curves.display, kDerivativeWindow);
     return curves;
 }
 
@@ -41,6 +47,24 @@ void ProcessScan(benchmark::State& state) {
         scanalgo::AlgoResult result;
         benchmark::DoNotOptimize(scanalgo::processScan(curves.raw, &result));
         benchmark::DoNotOptimize(result.pin120.area);
+    }
+}
+
+// processScan over 10,000 different scans in turn (48 MB, beyond the caches),
+// as an archive of scans is analysed: beside the one scan above, the figure to
+// hold bench/python_bench.py's 100,000 generated scans against.
+void ProcessScanStream(benchmark::State& state) {
+    static const std::vector<SampleVector> scans = [] {
+        std::vector<SampleVector> all;
+        for (std::uint64_t seed = 1; seed <= 10000; ++seed) all.push_back(scantest::assayScan(1000.0, seed));
+        return all;
+    }();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        scanalgo::AlgoResult result;
+        benchmark::DoNotOptimize(scanalgo::processScan(scans[next], &result));
+        benchmark::DoNotOptimize(result.pin120.area);
+        next = next + 1 == scans.size() ? 0 : next + 1;
     }
 }
 
@@ -84,44 +108,45 @@ void runStep(benchmark::State& state, Step step) {
 
 void UpSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanalgo::upSampling(c.raw, scanalgo::kScanSampleCount, 5); });
+    runStep(state, [&] { return scanalgo::upSampling(c.raw, kScanSampleCount, kUpSamplingFactor); });
 }
 void ReferenceUpSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanreference::referenceUpSampling(c.raw, scanalgo::kScanSampleCount, 5); });
+    runStep(state, [&] { return scanreference::referenceUpSampling(c.raw, kScanSampleCount, kUpSamplingFactor); });
 }
 void SubSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanalgo::subSampling(c.upsampled, 24); });
+    runStep(state, [&] { return scanalgo::subSampling(c.upsampled, kDisplayBlock); });
 }
 void ReferenceSubSampling(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanreference::referenceSubSampling(c.upsampled, 24); });
+    runStep(state, [&] { return scanreference::referenceSubSampling(c.upsampled, kDisplayBlock); });
 }
 // The analysis's display curve straight from the scan, beside the two steps it replaces.
 void DisplayCurve(benchmark::State& state) {
     const Curves c = curvesAt(state);
-    runStep(state, [&] { return scanalgo::displayCurve(c.raw); });
+    runStep(state, [&] { return scanalgo::displayCurve(c.raw, scanalgo::defaultVectorPath()); });
 }
 void ReferenceDisplayCurve(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] {
         return scanreference::referenceSubSampling(
-            scanreference::referenceUpSampling(c.raw, scanalgo::kScanSampleCount, 5), 24);
+            scanreference::referenceUpSampling(c.raw, kScanSampleCount, kUpSamplingFactor), kDisplayBlock);
     });
 }
 // Both differentiations of one analysis: the display curve, then its derivative.
 void Differentiate(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] {
-        return std::make_pair(scanalgo::differentiate(c.display, 5), scanalgo::differentiate(c.firstDerivative, 5));
+        return std::make_pair(scanalgo::differentiate(c.display, kDerivativeWindow),
+                              scanalgo::differentiate(c.firstDerivative, kDerivativeWindow));
     });
 }
 void ReferenceDifferentiate(benchmark::State& state) {
     const Curves c = curvesAt(state);
     runStep(state, [&] {
-        return std::make_pair(scanreference::referenceDifferentiate(c.display, 5),
-                              scanreference::referenceDifferentiate(c.firstDerivative, 5));
+        return std::make_pair(scanreference::referenceDifferentiate(c.display, kDerivativeWindow),
+                              scanreference::referenceDifferentiate(c.firstDerivative, kDerivativeWindow));
     });
 }
 void ComputeBaseline(benchmark::State& state) {
@@ -138,7 +163,7 @@ void ReferenceComputeBaseline(benchmark::State& state) {
 // Independent analyses on k threads at once; items_per_second is the throughput,
 // so the speedup with k threads is its ratio to the one-thread figure.
 void ProcessScanThreads(benchmark::State& state) {
-    const SampleVector raw = scanbench::assayScan(1000.0);
+    const SampleVector raw = scantest::assayScan(1000.0);
     for (auto _ : state) {
         scanalgo::AlgoResult result;
         benchmark::DoNotOptimize(scanalgo::processScan(raw, &result));
@@ -160,6 +185,7 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(ProcessScan)->Apply(atBothBaselines);
+BENCHMARK(ProcessScanStream);
 BENCHMARK(ReferenceProcessScan)->Apply(atBothBaselines);
 BENCHMARK(FScanPreProcess)->Apply(atBothBaselines);
 BENCHMARK(ReferenceFScanPreProcess)->Apply(atBothBaselines);

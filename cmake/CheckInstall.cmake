@@ -13,7 +13,10 @@ set(expected_files
   lib/libmarvesta-opt-algo-java-lib.so
   lib/libscan-algo.a
   include/scanalgo/scan_analysis.hpp
+  include/scanalgo/scan_geometry.hpp
   include/scanalgo/curve_operations.hpp
+  include/scanalgo/curve_tools.hpp
+  include/scanalgo/bulk_analysis.hpp
   lib/cmake/ScanAnalysis/ScanAnalysisConfig.cmake
   share/java/marvesta-opt-algo-java.jar)
 function(expect_files root)

@@ -1,6 +1,7 @@
 # Runs a JVM from an empty folder with only the shipped jar on its class path, under every JDK
 # given: the bundled library must load, leave no file behind, and draw no native-access warning.
 # -D JARS_JAVA="java;…" -D JAR=… -D CLASSES_JAR=… -D CHECK_SOURCE=… -D WORK_DIR=… -D PLATFORM=…
+# [-D BUNDLED="platform;…": every platform the jar must carry] [-D LOADER_CHECKS=OFF]
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 function(run_check java name)
@@ -37,7 +38,11 @@ foreach(java IN LISTS JARS_JAVA)
   expect_success("${jdk}: jar only")
 endforeach()
 
+# The loader's own logic, under the first JDK (cross builds leave it to this machine's JDKs).
 list(GET JARS_JAVA 0 java)
+if(DEFINED LOADER_CHECKS AND NOT LOADER_CHECKS)
+  return()
+endif()
 file(MAKE_DIRECTORY "${WORK_DIR}/extract-dir/extract")
 run_check("${java}" extract-dir "-Dcom.velmora.olvo.nativeExtractDir=${WORK_DIR}/extract-dir/extract" -cp "${JAR}" "${CHECK_SOURCE}")
 expect_success("extraction folder named by property")
@@ -55,3 +60,14 @@ if(check_status EQUAL 0 OR NOT check_err MATCHES "missing.so \\(from com.velmora
   message(FATAL_ERROR "bad library file: status ${check_status}\n${check_err}")
 endif()
 message(STATUS "failed loads explain themselves")
+
+# A JVM of a platform the jar lacks (os.arch set to one none carries) is told which it carries.
+if(DEFINED BUNDLED)
+  run_check("${java}" other-platform -Dos.arch=riscv64 -cp "${JAR}" "${CHECK_SOURCE}")
+  foreach(platform IN LISTS BUNDLED)
+    if(check_status EQUAL 0 OR NOT check_err MATCHES "UnsatisfiedLinkError" OR NOT check_err MATCHES "${platform}")
+      message(FATAL_ERROR "platform missing from the jar: expected ${platform} among the bundled ones:\n${check_err}")
+    endif()
+  endforeach()
+  message(STATUS "the jar carries ${BUNDLED}")
+endif()

@@ -1,14 +1,21 @@
 // The whole analysis on any 1200 samples, and the refusal of any other count:
-// the documented invariants, and the plain transcription in tests/reference.
+// the documented invariants, the same bits on every vector path, and the
+// plain transcription in tests/reference.
 // Input: uint8 flags (bit 0: use a wrong count, taken from the next uint16),
-// then one block of samples (fuzz_support.hpp).
+// then one block of samples (fuzz_input.hpp).
 #include <algorithm>
 #include <cmath>
 
-#include "fuzz_support.hpp"
+#include "fuzz_input.hpp"
 #include "reference_analysis.hpp"
+#include "scan_test_support.hpp"
+#include "vector_path.hpp"
 
 using namespace scanalgo;
+using scantest::sameBits;
+using scantest::sameContext;
+using scantest::samePeak;
+using scantest::sameResult;
 
 namespace {
 
@@ -16,25 +23,14 @@ namespace {
 // below this let it finish in milliseconds.
 constexpr float kReferenceCurveLimit = 1.0e5f;
 
-bool samePeak(const PeakResult& a, const PeakResult& b) {
-    return a.findPeak == b.findPeak && scanfuzz::sameBits(a.area, b.area) && a.peakPos == b.peakPos &&
-           a.peakStartPos == b.peakStartPos && a.peakEndPos == b.peakEndPos;
-}
-
-bool sameContext(const AnalysisContext& a, const AnalysisContext& b) {
-    return scanfuzz::sameBits(a.subsampled, b.subsampled) && scanfuzz::sameBits(a.curve, b.curve) &&
-           scanfuzz::sameBits(a.firstDerivative, b.firstDerivative) &&
-           scanfuzz::sameBits(a.secondDerivative, b.secondDerivative) && scanfuzz::sameBits(a.baseline, b.baseline);
-}
-
 void checkPeak(const PeakResult& peak, const PeakWindow& window, const AnalysisContext& context) {
     if (!peak.findPeak) {
         FUZZ_CHECK(samePeak(peak, PeakResult{}));
         return;
     }
-    const std::int32_t centre = window.start + (window.end - window.start) / 2;
+    const std::int32_t centre = centreOf({window.start, window.end});
     FUZZ_CHECK(window.start <= peak.peakPos && peak.peakPos < window.end);
-    FUZZ_CHECK(std::abs(peak.peakPos - centre) <= 15);
+    FUZZ_CHECK(std::abs(peak.peakPos - centre) <= kCentreTolerance);
     FUZZ_CHECK(0 <= peak.peakStartPos && peak.peakStartPos < peak.peakPos && peak.peakPos < peak.peakEndPos &&
                peak.peakEndPos < kDisplayPointCount);
     FUZZ_CHECK(std::isfinite(peak.area) && peak.area >= 0.0f);
@@ -69,30 +65,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FUZZ_CHECK(code == kDone);
-    FUZZ_CHECK(scanfuzz::sameBits(first.input, scan));
+    FUZZ_CHECK(sameBits(first.input, scan));
     FUZZ_CHECK(first.displayData.size() == static_cast<std::size_t>(kDisplayPointCount));
     for (float value : first.displayData) FUZZ_CHECK(std::isfinite(value) && value == std::trunc(value));
     // The published context is this analysis's own (nothing else runs here).
-    FUZZ_CHECK(scanfuzz::sameBits(published.curve, first.displayData));
-    FUZZ_CHECK(scanfuzz::sameBits(published.subsampled, first.displayData));
+    FUZZ_CHECK(sameBits(published.curve, first.displayData));
+    FUZZ_CHECK(sameBits(published.subsampled, first.displayData));
     FUZZ_CHECK(published.firstDerivative.size() == first.displayData.size());
     FUZZ_CHECK(published.secondDerivative.size() == first.displayData.size());
     FUZZ_CHECK(std::isfinite(published.baseline));
     for (const PeakWindow& window : kPeakWindows) checkPeak(first.*window.peak, window, published);
 
+    // Again, and on every path: the same bits.
     AlgoResult second;
     FUZZ_CHECK(processScan(SampleVector(scan), &second) == kDone);
-    FUZZ_CHECK(scanfuzz::sameBits(second.input, first.input));
-    FUZZ_CHECK(scanfuzz::sameBits(second.displayData, first.displayData));
-    for (const PeakWindow& window : kPeakWindows) FUZZ_CHECK(samePeak(second.*window.peak, first.*window.peak));
+    FUZZ_CHECK(sameResult(second, first));
     AnalysisContext again;
     FUZZ_CHECK(sameContext(getAnalysisContext(again), published));
+    for (const VectorPath path : availableVectorPaths()) {
+        AlgoResult onPath;
+        FUZZ_CHECK(processScan(SampleVector(scan), &onPath, path) == kDone);
+        FUZZ_CHECK(sameResult(onPath, first));
+        FUZZ_CHECK(sameContext(getAnalysisContext(again), published));
+    }
 
     if (*std::max_element(first.displayData.begin(), first.displayData.end()) < kReferenceCurveLimit) {
         AlgoResult plain;
         AnalysisContext plainContext;
         FUZZ_CHECK(scanreference::referenceProcessScan(scan, &plain, plainContext) == kDone);
-        FUZZ_CHECK(scanfuzz::sameBits(plain.displayData, first.displayData));
+        FUZZ_CHECK(sameBits(plain.displayData, first.displayData));
         for (const PeakWindow& window : kPeakWindows) FUZZ_CHECK(samePeak(plain.*window.peak, first.*window.peak));
         FUZZ_CHECK(sameContext(plainContext, published));
     }

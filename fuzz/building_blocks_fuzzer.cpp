@@ -8,11 +8,17 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "fuzz_support.hpp"
+#include "curve_operations.hpp"
+#include "curve_tools.hpp"
+#include "fuzz_input.hpp"
 #include "reference_analysis.hpp"
+#include "scan_test_support.hpp"
+#include "vector_path.hpp"
 
 using namespace scanalgo;
 using namespace scanreference;
+using scantest::sameBits;
+using scantest::sameValues;
 
 namespace {
 
@@ -27,11 +33,20 @@ constexpr std::size_t kMaxCurve = 4096;
 constexpr float kReferenceCurveLimit = 1.0e5f;
 
 bool sameFitBits(float slope, float intercept, float slope2, float intercept2) {
-    return scanfuzz::sameBits(slope, slope2) && scanfuzz::sameBits(intercept, intercept2);
+    return sameBits(slope, slope2) && sameBits(intercept, intercept2);
 }
 
 bool sameFit(float slope, float intercept, float slope2, float intercept2) {
-    return scanfuzz::sameValue(slope, slope2) && scanfuzz::sameValue(intercept, intercept2);
+    return sameValues(slope, slope2) && sameValues(intercept, intercept2);
+}
+
+// The operation's bits on every vector path.
+template <typename Operation, typename Result>
+bool sameOnEveryPath(Operation onPath, const Result& expected) {
+    for (const VectorPath path : availableVectorPaths()) {
+        if (!sameBits(onPath(path), expected)) return false;
+    }
+    return true;
 }
 
 bool allWholeWithin(const SampleVector& values, std::size_t from, float bound) {
@@ -43,8 +58,8 @@ void checkEnds(const SampleVector& out, std::int32_t windows_size) {
     const std::size_t half = static_cast<std::size_t>(windows_size - 1) / 2;
     if (out.empty()) return;
     for (std::size_t i = 0; i < half; ++i) {
-        FUZZ_CHECK(scanfuzz::sameBits(out[i], out[half]));
-        FUZZ_CHECK(scanfuzz::sameBits(out[out.size() - 1 - i], out[out.size() - half - 1]));
+        FUZZ_CHECK(sameBits(out[i], out[half]));
+        FUZZ_CHECK(sameBits(out[out.size() - 1 - i], out[out.size() - half - 1]));
     }
 }
 
@@ -73,36 +88,40 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
             const std::size_t factor = static_cast<std::size_t>(b);
             const std::size_t count = static_cast<std::size_t>(a);
             if (count >= 2) {
-                for (std::size_t i = 0; i < count; ++i) FUZZ_CHECK(scanfuzz::sameBits(out[factor * i], curve[i]));
+                for (std::size_t i = 0; i < count; ++i) FUZZ_CHECK(sameBits(out[factor * i], curve[i]));
             }
             if (count >= 1) {
                 for (std::size_t j = factor * (count - 1) + 1; j < out.size(); ++j) {
-                    FUZZ_CHECK(scanfuzz::sameBits(out[j], 0.0f));
+                    FUZZ_CHECK(sameBits(out[j], 0.0f));
                 }
             }
-            FUZZ_CHECK(scanfuzz::sameBits(upSampling(curve, a, b), out));
-            FUZZ_CHECK(scanfuzz::sameValues(referenceUpSampling(curve, a, b), out));
+            FUZZ_CHECK(sameBits(upSampling(curve, a, b), out));
+            FUZZ_CHECK(sameValues(referenceUpSampling(curve, a, b), out));
             break;
         }
         case 1: {  // subSampling(curve, factor a)
             const SampleVector out = subSampling(curve, a);
             FUZZ_CHECK(out.size() == n / static_cast<std::size_t>(a) && out.size() >= 2);
-            FUZZ_CHECK(scanfuzz::sameBits(out[out.size() - 1], out[out.size() - 2]));
+            FUZZ_CHECK(sameBits(out[out.size() - 1], out[out.size() - 2]));
             FUZZ_CHECK(allWholeWithin(out, 0, 2147483648.0f));
-            FUZZ_CHECK(scanfuzz::sameBits(subSampling(curve, a), out));
-            FUZZ_CHECK(scanfuzz::sameValues(referenceSubSampling(curve, a), out));
+            FUZZ_CHECK(sameBits(subSampling(curve, a), out));
+            FUZZ_CHECK(sameValues(referenceSubSampling(curve, a), out));
             break;
         }
         case 2:    // differentiate(curve, window a)
         case 3: {  // smooth(curve, window a)
             if (windowWorkTooLarge(n, a)) return;
             const bool slopes = operation % 12 == 2;
-            const auto operationOf = slopes ? differentiate : smooth;
+            using WindowOperation = SampleVector (*)(const SampleVector&, std::int32_t);
+            const WindowOperation operationOf = slopes ? static_cast<WindowOperation>(differentiate) : smooth;
             const SampleVector out = operationOf(curve, a);
             FUZZ_CHECK(out.size() == n);
             checkEnds(out, a);
-            FUZZ_CHECK(scanfuzz::sameBits(operationOf(curve, a), out));
-            FUZZ_CHECK(scanfuzz::sameValues((slopes ? referenceDifferentiate : referenceSmooth)(curve, a), out));
+            FUZZ_CHECK(sameBits(operationOf(curve, a), out));
+            if (slopes) {
+                FUZZ_CHECK(sameOnEveryPath([&](VectorPath path) { return differentiate(curve, a, path); }, out));
+            }
+            FUZZ_CHECK(sameValues((slopes ? referenceDifferentiate : referenceSmooth)(curve, a), out));
             break;
         }
         case 4: {  // getWindow(curve, centre a, size b)
@@ -110,9 +129,9 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
             FUZZ_CHECK(out.size() == static_cast<std::size_t>(b));
             const std::size_t first = static_cast<std::size_t>(a - b / 2);
             FUZZ_CHECK(first + out.size() <= n);
-            FUZZ_CHECK(scanfuzz::sameBits(out, SampleVector(curve.begin() + static_cast<std::ptrdiff_t>(first),
+            FUZZ_CHECK(sameBits(out, SampleVector(curve.begin() + static_cast<std::ptrdiff_t>(first),
                                                             curve.begin() + static_cast<std::ptrdiff_t>(first) + b)));
-            FUZZ_CHECK(scanfuzz::sameBits(referenceGetWindow(curve, a, b), out));
+            FUZZ_CHECK(sameBits(referenceGetWindow(curve, a, b), out));
             break;
         }
         case 5: {  // segmentLinearFit(curve, starts…, length a)
@@ -134,9 +153,10 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
                 const auto [low, high] = std::minmax_element(curve.begin() + 1, curve.end());
                 FUZZ_CHECK(*low <= baseline && baseline <= *high);
             }
-            FUZZ_CHECK(scanfuzz::sameBits(computeBaseline(curve), baseline));
+            FUZZ_CHECK(sameBits(computeBaseline(curve), baseline));
+            FUZZ_CHECK(sameOnEveryPath([&](VectorPath path) { return computeBaseline(curve, path); }, baseline));
             if (std::none_of(curve.begin() + 1, curve.end(), [](float v) { return v >= kReferenceCurveLimit; })) {
-                FUZZ_CHECK(scanfuzz::sameValue(referenceComputeBaseline(curve), baseline));
+                FUZZ_CHECK(sameValues(referenceComputeBaseline(curve), baseline));
             }
             break;
         }
@@ -170,6 +190,9 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
                 const std::int32_t index = maxSecondDerivativeIndex(curve, a, b);
                 FUZZ_CHECK(index == a || (a <= index && index < b));
                 FUZZ_CHECK(index == referenceMaxSecondDerivativeIndex(curve, a, b));
+                for (const VectorPath path : availableVectorPaths()) {
+                    FUZZ_CHECK(maxSecondDerivativeIndex(curve, a, b, path) == index);
+                }
                 for (std::int32_t i = a; i < b; ++i) {
                     FUZZ_CHECK(!(curve[static_cast<std::size_t>(i)] > curve[static_cast<std::size_t>(index)]));
                 }
@@ -177,7 +200,7 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
             }
             const float area = peakArea(curve, a, b);
             FUZZ_CHECK(std::isnan(area) || area >= 0.0f);
-            FUZZ_CHECK(scanfuzz::sameValue(referencePeakArea(curve, a, b), area));
+            FUZZ_CHECK(sameValues(referencePeakArea(curve, a, b), area));
             break;
         }
         case 11: {  // searchPeak(context, curve, start a, end b) with any context
@@ -193,11 +216,16 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
             } else {
                 FUZZ_CHECK(peak.area == 0.0f && peak.peakPos == 0 && peak.peakStartPos == 0 && peak.peakEndPos == 0);
             }
+            FUZZ_CHECK(sameOnEveryPath(
+                [&](VectorPath path) {
+                    PeakResult onPath{true, 1.0f, 1, 2, 3};
+                    searchPeak(context, curve, a, b, onPath, path);
+                    return onPath;
+                },
+                peak));
             PeakResult plain;
             referenceSearchPeak(context, curve, a, b, plain);
-            FUZZ_CHECK(plain.findPeak == peak.findPeak && scanfuzz::sameValue(plain.area, peak.area) &&
-                       plain.peakPos == peak.peakPos && plain.peakStartPos == peak.peakStartPos &&
-                       plain.peakEndPos == peak.peakEndPos);
+            FUZZ_CHECK(sameValues(peak, plain));
             break;
         }
     }

@@ -1,11 +1,13 @@
-// Gain advice on any scan and any gain arguments, both variants, against the
-// documented invariants and the plain transcription in tests/reference.
+// Gain advice on any scan and any gain arguments, both variants, on every
+// vector path, against the documented invariants and the plain transcription
+// in tests/reference.
 // Input: uint8 variant/length selector, [length bytes], int32 gain, threshold,
-// target, a float factor, then one block of samples (fuzz_support.hpp).
+// target, a float factor, then one block of samples (fuzz_input.hpp).
 #include <cmath>
 
-#include "fuzz_support.hpp"
+#include "fuzz_input.hpp"
 #include "reference_analysis.hpp"
+#include "vector_path.hpp"
 
 using namespace scanalgo;
 
@@ -32,12 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every result is also compared with the plain transcription the unit tests use.
     const std::int32_t maximum = scanMaximum(scan);
     FUZZ_CHECK(maximum == scanreference::referenceScanMaximum(scan));
+    for (const VectorPath path : availableVectorPaths()) FUZZ_CHECK(scanMaximum(scan, path) == maximum);
 
     const struct {
         std::int32_t (*library)(SampleVector, std::int32_t, std::int32_t, std::int32_t, PreProcessResult*);
+        std::int32_t (*onPath)(SampleVector, std::int32_t, std::int32_t, std::int32_t, PreProcessResult*, VectorPath);
         std::int32_t (*reference)(const SampleVector&, std::int32_t, std::int32_t, std::int32_t, PreProcessResult*);
-    } variants[] = {{fScanPreProcess, scanreference::referenceFScanPreProcess},
-                    {tScanPreProcess, scanreference::referenceTScanPreProcess}};
+    } variants[] = {{fScanPreProcess, fScanPreProcess, scanreference::referenceFScanPreProcess},
+                    {tScanPreProcess, tScanPreProcess, scanreference::referenceTScanPreProcess}};
     for (const auto& variant : variants) {
         const auto preProcess = variant.library;
         // A record that no advice can produce: code 1 must leave it as it is.
@@ -62,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PreProcessResult plain = untouched;
         FUZZ_CHECK(variant.reference(scan, scanGain, signalThreshold, targetSignal, &plain) == code);
         FUZZ_CHECK(plain.scanAgain == first.scanAgain && plain.suggestScanGain == first.suggestScanGain);
+        for (const VectorPath path : availableVectorPaths()) {
+            PreProcessResult onPath = untouched;
+            FUZZ_CHECK(variant.onPath(scan, scanGain, signalThreshold, targetSignal, &onPath, path) == code);
+            FUZZ_CHECK(onPath.scanAgain == first.scanAgain && onPath.suggestScanGain == first.suggestScanGain);
+        }
     }
 
     // The gain curves on their own: every factor maps into 1..255.

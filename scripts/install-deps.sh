@@ -10,7 +10,17 @@ packages=(
   junit5 libpicocli-java libjfreechart-java libjfreesvg-java libgoogle-gson-java libcommons-csv-java
   fonts-dejavu-core
   binutils valgrind
+  python3
+  python3-venv python3-pip python3-setuptools python3-wheel python3-build python3-skbuild pybind11-dev python3-pybind11
+  python3-numpy python3-pandas python3-matplotlib python3-pytest
+  g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64
+  openjdk-17-jdk-headless:arm64
 )
+
+# The arm64 JDK (run under qemu-aarch64) comes from Debian's arm64 architecture.
+if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  dpkg --add-architecture arm64
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,6 +31,7 @@ done
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages: ${missing[*]}" >&2
   echo "install them with: sudo apt-get install ${missing[*]}" >&2
+  echo "(an :arm64 package needs 'sudo dpkg --add-architecture arm64' and 'sudo apt-get update' first)" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}" >&2

@@ -1,19 +1,14 @@
-// The analysis driver: scan size, the records it fills, the published
-// context, and analyses running on several threads at once.
+// The analysis driver: scan size, the records it fills and the published
+// context. Analyses on several threads are in analysis_threads_test.cpp.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <stdexcept>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "curve_operations.hpp"
-#include "float_bits.hpp"
-#include "test_scans.hpp"
+#include "scan_test_support.hpp"
 
 namespace scanalgo {
 namespace {
@@ -192,144 +187,6 @@ TEST(ProcessScan, ReusedRecordHoldsOnlyTheLatestScan) {
     for (const PeakResult* peak : {&reused.pin040, &reused.pin120, &reused.pin160, &reused.pin200}) {
         EXPECT_TRUE(isCleared(*peak));
     }
-}
-
-// ---- Several threads ------------------------------------------------------------
-
-#ifdef SCAN_REDUCED_TEST_LOAD
-constexpr int kRounds = 4;
-#else
-constexpr int kRounds = 40;
-#endif
-
-struct Expected {
-    SampleVector scan;
-    AlgoResult result;
-    AnalysisContext context;
-};
-
-std::vector<Expected> expectedAnalyses() {
-    std::vector<Expected> expected;
-    std::mt19937 random(20240611u);
-    std::uniform_real_distribution<double> baseline(0.0, 20000.0), height(500.0, 20000.0);
-    for (int s = 0; s < 6; ++s) {
-        std::vector<scantest::GaussianPeak> peaks;
-        for (double centre : {40.0, 80.0, 120.0, 160.0, 200.0}) {
-            if ((s + static_cast<int>(centre)) % 3 != 0) peaks.push_back({centre + s % 3, height(random), 14.0});
-        }
-        Expected one;
-        one.scan = scantest::gaussianScan(baseline(random), peaks);
-        EXPECT_EQ(processScan(one.scan, &one.result), kDone);
-        getAnalysisContext(one.context);
-        expected.push_back(one);
-    }
-    return expected;
-}
-
-// Each thread publishes from contexts of its own; when a thread ends, its
-// analysis stays the published one unless a later analysis replaced it.
-TEST(ProcessScanThreads, AnEndedThreadsAnalysisStaysPublishedUntilReplaced) {
-    const std::vector<Expected> expected = expectedAnalyses();
-    ASSERT_GE(expected.size(), 5u);
-    const auto analyse = [&](std::size_t s) {
-        AlgoResult result;
-        ASSERT_EQ(processScan(expected[s].scan, &result), kDone);
-    };
-    const auto published = [] {
-        AnalysisContext context;
-        return getAnalysisContext(context);
-    };
-
-    std::thread(analyse, 0).join();
-    EXPECT_TRUE(sameContext(published(), expected[0].context)) << "the latest analysis, its thread ended";
-    std::thread(analyse, 1).join();
-    EXPECT_TRUE(sameContext(published(), expected[1].context)) << "a second ended thread's, replacing the first";
-    analyse(2);
-    EXPECT_TRUE(sameContext(published(), expected[2].context)) << "this thread's, replacing an ended thread's";
-
-    // A thread whose analysis was overtaken before it ended leaves the later one.
-    std::atomic<int> stage{0};
-    std::thread overtaken([&] {
-        analyse(3);
-        stage = 1;
-        while (stage.load() != 2) std::this_thread::yield();
-    });
-    while (stage.load() != 1) std::this_thread::yield();
-    analyse(4);
-    stage = 2;
-    overtaken.join();
-    EXPECT_TRUE(sameContext(published(), expected[4].context));
-}
-
-TEST(ProcessScanThreads, ConcurrentAnalysesMatchTheSameScansAnalysedAlone) {
-    const std::vector<Expected> expected = expectedAnalyses();
-    // Distinct scans, so a context from the wrong analysis would be noticed.
-    for (std::size_t a = 0; a < expected.size(); ++a) {
-        for (std::size_t b = a + 1; b < expected.size(); ++b) {
-            ASSERT_FALSE(sameBits(expected[a].context.curve, expected[b].context.curve));
-        }
-    }
-
-    constexpr int kAnalysers = 4;
-    std::atomic<int> ready{0};
-    std::atomic<int> running{kAnalysers};
-    std::atomic<int> wrongResults{0};
-    std::atomic<int> inconsistentContexts{0};
-    std::atomic<int> reads{0};
-    std::vector<std::string> firstProblem(kAnalysers + 1);
-
-    const auto waitForAll = [&] {
-        ready.fetch_add(1);
-        while (ready.load() < kAnalysers + 1) std::this_thread::yield();
-    };
-
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kAnalysers; ++t) {
-        threads.emplace_back([&, t] {
-            waitForAll();
-            for (int round = 0; round < kRounds; ++round) {
-                const std::size_t s = static_cast<std::size_t>(t + round * (t + 1)) % expected.size();
-                AlgoResult result;
-                const std::int32_t status = processScan(expected[s].scan, &result);
-                const testing::AssertionResult same = sameResult(result, expected[s].result);
-                std::string& problem = firstProblem[static_cast<std::size_t>(t)];  // this thread's own
-                if (status != kDone || !same) {
-                    wrongResults.fetch_add(1);
-                    if (problem.empty()) {
-                        problem = "scan " + std::to_string(s) + ", round " + std::to_string(round) + ": " +
-                                  same.message();
-                    }
-                }
-            }
-            running.fetch_sub(1);
-        });
-    }
-    threads.emplace_back([&] {
-        waitForAll();
-        do {
-            AnalysisContext context;
-            getAnalysisContext(context);
-            reads.fetch_add(1);
-            bool consistent = false;
-            for (const Expected& one : expected) {
-                if (sameBits(context.curve, one.result.displayData)) {
-                    consistent = sameContext(context, one.context);
-                    break;
-                }
-            }
-            if (!consistent && inconsistentContexts.fetch_add(1) == 0) {
-                firstProblem[kAnalysers] = "a published context matches no single scan's analysis";
-            }
-        } while (running.load() > 0);
-    });
-    for (std::thread& thread : threads) thread.join();
-
-    for (const std::string& problem : firstProblem) {
-        if (!problem.empty()) ADD_FAILURE() << problem;
-    }
-    EXPECT_EQ(wrongResults.load(), 0);
-    EXPECT_EQ(inconsistentContexts.load(), 0);
-    EXPECT_GT(reads.load(), 0);
 }
 
 }  // namespace

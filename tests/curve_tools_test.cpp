@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "curve_operations.hpp"
-#include "float_bits.hpp"
+#include "curve_tools.hpp"
+#include "scan_test_support.hpp"
 #include "window_scheme.hpp"
-#include "test_values.hpp"
 
 namespace scanalgo {
 namespace {

@@ -1,6 +1,7 @@
 // The library against the plain reference transcription, bit for bit, on
-// thousands of generated inputs. Every case is made from its own seed, printed
-// on failure, so one failing case can be replayed alone.
+// thousands of generated inputs, on every vector path this build and
+// processor run. Every case is made from its own seed, printed on failure, so
+// one failing case can be replayed alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +16,11 @@
 #include <vector>
 
 #include "curve_operations.hpp"
+#include "curve_tools.hpp"
 #include "display_curve.hpp"
-#include "float_bits.hpp"
 #include "reference_analysis.hpp"
-#include "simd.hpp"
-#include "test_values.hpp"
+#include "scan_test_support.hpp"
+#include "vector_path.hpp"
 
 namespace scanalgo {
 namespace {
@@ -78,11 +79,37 @@ float specialValue(std::mt19937& random) {
     return specials[uniformInt(random, 0, static_cast<int>(std::size(specials)) - 1)];
 }
 
-// The suite runs twice, the second time with SCAN_ALGO_NO_AVX set: that run
-// must really take the SSE2 paths.
-TEST(VectorPaths, SSE2AloneWhenTheEnvironmentAsks) {
-    if (std::getenv("SCAN_ALGO_NO_AVX") != nullptr) {
-        EXPECT_FALSE(processorHasAvx());
+// ---- The vector paths ------------------------------------------------------------
+
+const std::vector<VectorPath>& paths() { return availableVectorPaths(); }
+
+// Every path on x86-64 builds with vector code (the scalar build, SCAN_SIMD=OFF,
+// and other processors have only the scalar one). The public operations take
+// the widest, or SSE2 where the environment sets SCAN_ALGO_NO_AVX: a second
+// run of this test sets it.
+TEST(VectorPaths, TheDefaultIsTheWidestUnlessTheEnvironmentKeepsAvxOut) {
+    ASSERT_FALSE(paths().empty());
+    EXPECT_EQ(paths().front(), VectorPath::Scalar);
+#if defined(SCAN_EXPECT_SCALAR_ONLY)
+    EXPECT_EQ(paths(), std::vector<VectorPath>{VectorPath::Scalar});
+#elif defined(__x86_64__)
+    EXPECT_TRUE(isAvailable(VectorPath::Sse2));
+#endif
+    const bool avxKeptOut = std::getenv("SCAN_ALGO_NO_AVX") != nullptr && isAvailable(VectorPath::Avx);
+    EXPECT_EQ(defaultVectorPath(), avxKeptOut ? VectorPath::Sse2 : paths().back());
+}
+
+TEST(VectorPaths, APathThisProcessorLacksIsRefused) {
+    const SampleVector curve(250, 1.0f);
+    for (const VectorPath path : {VectorPath::Scalar, VectorPath::Sse2, VectorPath::Avx, static_cast<VectorPath>(7)}) {
+        SCOPED_TRACE(nameOf(path));
+        if (isAvailable(path)) {
+            EXPECT_NO_THROW(differentiate(curve, 5, path));
+        } else {
+            EXPECT_THROW(differentiate(curve, 5, path), std::runtime_error);
+            AlgoResult result;
+            EXPECT_THROW(processScan(SampleVector(1200, 1.0f), &result, path), std::runtime_error);
+        }
     }
 }
 
@@ -102,17 +129,6 @@ const char* nameOf(ScanKind kind) {
         case ScanKind::Large: return "large magnitudes";
     }
     return "?";
-}
-
-double scanPosition(double displayPosition) { return 4.8 * displayPosition + 2.3; }
-
-void addGaussian(SampleVector& scan, double displayCentre, double height, double sigma) {
-    const double centre = scanPosition(displayCentre);
-    for (std::size_t r = 0; r < scan.size(); ++r) {
-        const double distance = static_cast<double>(r) - centre;
-        scan[r] = static_cast<float>(static_cast<double>(scan[r]) +
-                                     height * std::exp(-distance * distance / (2.0 * sigma * sigma)));
-    }
 }
 
 void addNoise(SampleVector& scan, std::mt19937& random, double deviation) {
@@ -144,19 +160,19 @@ SampleVector makeScan(std::mt19937& random, ScanKind kind) {
         case ScanKind::Large:
         case ScanKind::Spikes:
             for (int p = uniformInt(random, 0, 6); p > 0; --p) {
-                addGaussian(scan, peakCentre(random), uniform(random, 0.0, 2.0) * scale, uniform(random, 2.0, 40.0));
+                addGaussian(scan, {peakCentre(random), uniform(random, 0.0, 2.0) * scale, uniform(random, 2.0, 40.0)});
             }
             if (chance(random, 0.7)) addNoise(scan, random, uniform(random, 0.0, 0.05) * scale);
             break;
         case ScanKind::Signed:
             for (int p = uniformInt(random, 0, 6); p > 0; --p) {
-                addGaussian(scan, peakCentre(random), uniform(random, -1.5, 2.0) * scale, uniform(random, 2.0, 30.0));
+                addGaussian(scan, {peakCentre(random), uniform(random, -1.5, 2.0) * scale, uniform(random, 2.0, 30.0)});
             }
             addNoise(scan, random, uniform(random, 0.0, 0.2) * scale);
             break;
         case ScanKind::Counts:
             for (int p = uniformInt(random, 0, 5); p > 0; --p) {
-                addGaussian(scan, peakCentre(random), uniform(random, 0.0, 400.0), uniform(random, 2.0, 25.0));
+                addGaussian(scan, {peakCentre(random), uniform(random, 0.0, 400.0), uniform(random, 2.0, 25.0)});
             }
             addNoise(scan, random, uniform(random, 0.0, 3.0));
             for (float& sample : scan) sample = std::round(sample);
@@ -168,7 +184,7 @@ SampleVector makeScan(std::mt19937& random, ScanKind kind) {
             for (int p = uniformInt(random, 1, 4); p > 0; --p) {
                 const double centre = 40.0 * uniformInt(random, 1, 5) + offsets[uniformInt(random, 0, 8)];
                 const double height = chance(random, 0.5) ? 1000.0 : uniform(random, 100.0, 3000.0);
-                addGaussian(scan, centre, height, uniform(random, 1.0, 6.0));
+                addGaussian(scan, {centre, height, uniform(random, 1.0, 6.0)});
             }
             if (chance(random, 0.5)) {
                 for (float& sample : scan) sample = std::round(sample / 8.0f) * 8.0f;
@@ -209,18 +225,22 @@ TEST(WholeAnalysis, MatchesTheReference) {
         AlgoResult expected;
         AnalysisContext expectedContext;
         ASSERT_EQ(referenceProcessScan(scan, &expected, expectedContext), kDone);
-        AlgoResult result;
-        ASSERT_EQ(processScan(scan, &result), kDone);
-        AnalysisContext context;
-        getAnalysisContext(context);
-        ASSERT_TRUE(sameResult(result, expected));
-        ASSERT_TRUE(sameContext(context, expectedContext));
+        for (const VectorPath path : paths()) {
+            SCOPED_TRACE(nameOf(path));
+            AlgoResult result;
+            ASSERT_EQ(processScan(scan, &result, path), kDone);
+            AnalysisContext context;
+            getAnalysisContext(context);
+            ASSERT_TRUE(sameResult(result, expected));
+            ASSERT_TRUE(sameContext(context, expectedContext));
+        }
 
-        const PeakResult* peaks[] = {&result.pin040, &result.pin080, &result.pin120, &result.pin160, &result.pin200};
-        for (std::size_t w = 0; w < 5; ++w) peaksFound[w] += peaks[w]->findPeak ? 1 : 0;
+        for (std::size_t w = 0; w < kPeakWindowCount; ++w) {
+            peaksFound[w] += (expected.*kPeakWindows[w].peak).findPeak ? 1 : 0;
+        }
     }
     // The scans must exercise both outcomes in every window.
-    for (std::size_t w = 0; w < 5; ++w) {
+    for (std::size_t w = 0; w < kPeakWindowCount; ++w) {
         SCOPED_TRACE(w);
         EXPECT_GT(peaksFound[w], count / 20);
         EXPECT_LT(peaksFound[w], count - count / 20);
@@ -283,7 +303,7 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
                                       : randomSamples(random, static_cast<std::size_t>(kScanSampleCount));
         if (assayLike && index % 2 == 0) {
             // A sample on or just past the bound below which the plain truncating step is taken.
-            const float bound = 16777216.0f;
+            const float bound = kPlainSampleBound;
             const float edges[] = {bound, -bound, std::nextafter(bound, kInf), -std::nextafter(bound, kInf)};
             scan[static_cast<std::size_t>(uniformInt(random, 0, kScanSampleCount - 1))] = edges[uniformInt(random, 0, 3)];
         }
@@ -295,7 +315,8 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
             }
         }
         SCOPED_TRACE(caseName(seed, assayLike ? nameOf(kindOfCase(index / 3)) : "special values"));
-        ASSERT_TRUE(sameBits(displayCurve(scan), referenceSubSampling(referenceUpSampling(scan, kScanSampleCount, 5), 24)));
+        const SampleVector expected = referenceSubSampling(referenceUpSampling(scan, 1200, 5), 24);
+        for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(displayCurve(scan, path), expected)) << nameOf(path);
     }
 }
 
@@ -303,9 +324,9 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
 // than int division; they must agree on every whole float below 2^31 (every
 // integer below 2^24, then every float of the binades up to 2^31), both signs.
 TEST(DisplayCurve, AvxMeansEqualIntDivisionOnEveryWholeSum) {
+    if (!isAvailable(VectorPath::Avx)) GTEST_SKIP() << "no AVX here";
     float sums[8] = {};
     float means[8];
-    if (!wholeMeansWithAvx(sums, means)) GTEST_SKIP() << "no AVX here";
     // Sanitizer builds take every 61st value.
     const std::uint32_t stride = kReducedLoad ? 61u : 1u;
     const std::uint32_t twoTo24 = bitsOf(16777216.0f);
@@ -313,7 +334,7 @@ TEST(DisplayCurve, AvxMeansEqualIntDivisionOnEveryWholeSum) {
     std::size_t wrong = 0;
     std::size_t filled = 0;
     const auto check = [&] {
-        ASSERT_TRUE(wholeMeansWithAvx(sums, means));
+        wholeMeansWithAvx(sums, means);
         for (std::size_t l = 0; l < filled; ++l) {
             const float expected = static_cast<float>(static_cast<std::int32_t>(sums[l]) / 24);
             if (!sameBits(means[l], expected) && wrong++ == 0) {
@@ -338,7 +359,13 @@ TEST(DisplayCurve, AvxMeansEqualIntDivisionOnEveryWholeSum) {
 
 using Operation = std::function<SampleVector(const SampleVector&, std::int32_t)>;
 
-void compareWindowOperation(std::uint32_t test, const Operation& library, const Operation& reference) {
+struct NamedOperation {
+    std::string name;
+    Operation operation;
+};
+
+void compareWindowOperation(std::uint32_t test, const std::vector<NamedOperation>& library,
+                            const Operation& reference) {
     const std::int32_t windows[] = {1, 3, 3, 5, 5, 5, 7, 9, 11, 21, 51, 0, 4, -3};
     for (int index = 0; index < cases(3000); ++index) {
         const std::uint32_t seed = caseSeed(test, index);
@@ -354,16 +381,29 @@ void compareWindowOperation(std::uint32_t test, const Operation& library, const 
         } catch (const std::exception&) {
             referenceRefused = true;
         }
-        if (referenceRefused) {
-            EXPECT_THROW(library(curve, window), std::runtime_error);
-        } else {
-            ASSERT_TRUE(sameBits(library(curve, window), expected));
+        for (const NamedOperation& named : library) {
+            SCOPED_TRACE(named.name);
+            if (referenceRefused) {
+                EXPECT_THROW(named.operation(curve, window), std::runtime_error);
+            } else {
+                ASSERT_TRUE(sameBits(named.operation(curve, window), expected));
+            }
         }
     }
 }
 
+std::vector<NamedOperation> differentiateOnEveryPath() {
+    std::vector<NamedOperation> operations;
+    for (const VectorPath path : paths()) {
+        operations.push_back({nameOf(path), [path](const SampleVector& curve, std::int32_t window) {
+                                  return differentiate(curve, window, path);
+                              }});
+    }
+    return operations;
+}
+
 TEST(Differentiate, MatchesTheReference) {
-    compareWindowOperation(3, differentiate, referenceDifferentiate);
+    compareWindowOperation(3, differentiateOnEveryPath(), referenceDifferentiate);
 }
 
 // A curve's second derivative, as the analysis takes it.
@@ -373,12 +413,14 @@ TEST(Differentiate, TwiceMatchesTheReference) {
         std::mt19937 random(seed);
         SCOPED_TRACE(caseName(seed, "250 values"));
         const SampleVector curve = randomSamples(random, 250);
-        ASSERT_TRUE(sameBits(differentiate(differentiate(curve, 5), 5),
-                             referenceDifferentiate(referenceDifferentiate(curve, 5), 5)));
+        const SampleVector expected = referenceDifferentiate(referenceDifferentiate(curve, 5), 5);
+        for (const VectorPath path : paths()) {
+            ASSERT_TRUE(sameBits(differentiate(differentiate(curve, 5, path), 5, path), expected)) << nameOf(path);
+        }
     }
 }
 
-TEST(Smooth, MatchesTheReference) { compareWindowOperation(5, smooth, referenceSmooth); }
+TEST(Smooth, MatchesTheReference) { compareWindowOperation(5, {{"smooth", smooth}}, referenceSmooth); }
 
 // ---- Baseline ----------------------------------------------------------------------
 
@@ -413,11 +455,21 @@ SampleVector baselineCurve(std::mt19937& random, double level, std::size_t n, bo
     return curve;
 }
 
+// computeBaseline on every path against the reference's value.
+Comparison baselineOnEveryPath(const SampleVector& curve) {
+    const float expected = referenceComputeBaseline(curve);
+    for (const VectorPath path : paths()) {
+        const Comparison same = sameBits(computeBaseline(curve, path), expected);
+        if (!same) return Comparison::differ(std::string(nameOf(path)) + ": " + same.difference());
+    }
+    return Comparison::agree();
+}
+
 void compareBaseline(std::uint32_t seed, double level, std::size_t n, bool withOutliers) {
     std::mt19937 random(seed);
     const SampleVector curve = baselineCurve(random, level, n, withOutliers);
     SCOPED_TRACE(caseName(seed, std::to_string(n) + " values at " + std::to_string(level)));
-    ASSERT_TRUE(sameBits(computeBaseline(curve), referenceComputeBaseline(curve)));
+    ASSERT_TRUE(baselineOnEveryPath(curve));
 }
 
 TEST(Baseline, MatchesThePlainPassesAtLowAndMediumLevels) {
@@ -462,7 +514,7 @@ TEST(Baseline, WholeValuesAroundTheExactSumBoundMatchThePlainPasses) {
         SampleVector curve(250);
         for (float& value : curve) value = static_cast<float>(levels[l] + 2.0 * uniformInt(random, -3, 3));
         SCOPED_TRACE(caseName(seed, "whole values near " + std::to_string(levels[l])));
-        ASSERT_TRUE(sameBits(computeBaseline(curve), referenceComputeBaseline(curve)));
+        ASSERT_TRUE(baselineOnEveryPath(curve));
     }
 }
 
@@ -498,9 +550,11 @@ TEST(Baseline, RefusesWhereThePlainPassesNeverEnd) {
         for (std::size_t j = 1; j < n; ++j) countable += curve[j] < stall ? 1u : 0u;
         if (countable < target) {
             ++refused;
-            EXPECT_THROW(computeBaseline(curve), std::runtime_error);
+            for (const VectorPath path : paths()) {
+                EXPECT_THROW(computeBaseline(curve, path), std::runtime_error) << nameOf(path);
+            }
         } else {
-            ASSERT_TRUE(sameBits(computeBaseline(curve), referenceComputeBaseline(curve)));
+            ASSERT_TRUE(baselineOnEveryPath(curve));
         }
     }
     EXPECT_GT(refused, cases(2000) / 10);
@@ -544,9 +598,11 @@ TEST(SearchPeak, MatchesTheReference) {
 
         PeakResult expected{true, 5.0f, 1, 2, 3};
         referenceSearchPeak(context, curve, start, end, expected);
-        PeakResult result{true, 6.0f, 4, 5, 6};
-        searchPeak(context, curve, start, end, result);
-        ASSERT_TRUE(samePeak(result, expected));
+        for (const VectorPath path : paths()) {
+            PeakResult result{true, 6.0f, 4, 5, 6};
+            searchPeak(context, curve, start, end, result, path);
+            ASSERT_TRUE(samePeak(result, expected)) << nameOf(path);
+        }
     }
 }
 
@@ -581,27 +637,33 @@ TEST(SegmentLinearFit, MatchesTheReference) {
     }
 }
 
-TEST(GainAdvice, MatchesTheReference) {
+// The one step of the gain advice that the library takes its own way: it
+// truncates the largest sample once, four lanes at a time, where the plain
+// description keeps a truncated running maximum. (The gain curves are the
+// same formulas on both sides; gain_advice_test.cpp checks their values.)
+TEST(ScanMaximum, MatchesTheRunningTruncatedMaximum) {
     for (int index = 0; index < cases(3000); ++index) {
         const std::uint32_t seed = caseSeed(11, index);
         std::mt19937 random(seed);
-        SampleVector scan = randomSamples(random, static_cast<std::size_t>(kScanSampleCount));
+        // Mostly whole scans; short ones put the largest sample in the lanes' tail.
+        const int size = chance(random, 0.8) ? kScanSampleCount : uniformInt(random, 0, 40);
+        SampleVector scan = randomSamples(random, static_cast<std::size_t>(size));
         if (chance(random, 0.3)) std::fill(scan.begin(), scan.end(), static_cast<float>(uniform(random, 0.0, 4000.0)));
-        const std::int32_t gain = chance(random, 0.9) ? uniformInt(random, 1, 255) : uniformInt(random, -300, 1000);
-        const std::int32_t threshold = uniformInt(random, -100, 70000);
-        const std::int32_t target = chance(random, 0.9) ? uniformInt(random, 0, 60000) : uniformInt(random, -5, 5);
-        SCOPED_TRACE(caseName(seed, "gain " + std::to_string(gain)));
+        if (!scan.empty() && chance(random, 0.2)) scan[0] = arithmeticNaN();
+        SCOPED_TRACE(caseName(seed, std::to_string(scan.size()) + " samples"));
 
-        PreProcessResult f{}, fExpected{}, t{}, tExpected{};
-        ASSERT_EQ(fScanPreProcess(scan, gain, threshold, target, &f),
-                  referenceFScanPreProcess(scan, gain, threshold, target, &fExpected));
-        ASSERT_EQ(tScanPreProcess(scan, gain, threshold, target, &t),
-                  referenceTScanPreProcess(scan, gain, threshold, target, &tExpected));
-        ASSERT_EQ(f.scanAgain, fExpected.scanAgain);
-        ASSERT_EQ(f.suggestScanGain, fExpected.suggestScanGain);
-        ASSERT_EQ(t.scanAgain, tExpected.scanAgain);
-        ASSERT_EQ(t.suggestScanGain, tExpected.suggestScanGain);
-        ASSERT_EQ(scanMaximum(scan), referenceScanMaximum(scan));
+        const std::int32_t expected = referenceScanMaximum(scan);
+        // The advice takes the same path: a new scan just where the maximum is at most the threshold.
+        const std::int32_t threshold = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t{expected} + uniformInt(random, -1, 1), kIntMin, kIntMax));
+        for (const VectorPath path : paths()) {
+            ASSERT_EQ(scanMaximum(scan, path), expected) << nameOf(path);
+            if (scan.size() == static_cast<std::size_t>(kScanSampleCount)) {
+                PreProcessResult advice{};
+                ASSERT_EQ(fScanPreProcess(scan, 100, threshold, 3000, &advice, path), kDone);
+                ASSERT_EQ(advice.scanAgain, expected <= threshold) << nameOf(path);
+            }
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // that nothing has been analysed in this process before it runs.
 #include <gtest/gtest.h>
 
-#include "float_bits.hpp"
+#include "scan_test_support.hpp"
 #include "scan_analysis.hpp"
 
 namespace scanalgo {

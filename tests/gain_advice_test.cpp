@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "scan_analysis.hpp"
-#include "test_values.hpp"
+#include "scan_test_support.hpp"
 
 namespace scanalgo {
 namespace {
@@ -82,6 +82,14 @@ TEST(GainAdvice, WorkedValues) {
         {100, 1500.7f, 3000, 0, {true, 1}, {true, 1}},
         {100, 1.0f, 3000, 2000000000, {true, 255}, {true, 255}},
         {-7, 1000.0f, 999, 3000, {false, -7}, {false, -7}},
+        // Gains outside 1..255 enter the code-to-factor curves unchanged; the suggestion stays in 1..255.
+        {0, 1500.7f, 3000, 3000, {true, 6}, {true, 6}},
+        {0, 0.5f, 3000, 3000, {true, 1}, {true, 1}},
+        {-50, 1500.7f, 3000, 3000, {true, 1}, {true, 1}},
+        {300, 1500.7f, 3000, 1500, {true, 255}, {true, 255}},
+        {300, 1000.0f, 1000, 1000, {true, 255}, {true, 255}},
+        {1000, 1500.7f, 3000, 3000, {true, 255}, {true, 255}},
+        {100, 1500.7f, 3000, -5, {true, 1}, {true, 1}},
     };
     for (const AdviceRow& row : rows) {
         SCOPED_TRACE(testing::Message() << "gain " << row.scanGain << " largest " << row.largest);

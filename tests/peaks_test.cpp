@@ -10,8 +10,7 @@
 
 #include "baseline_limit.hpp"
 #include "curve_operations.hpp"
-#include "float_bits.hpp"
-#include "test_values.hpp"
+#include "scan_test_support.hpp"
 
 namespace scanalgo {
 namespace {

@@ -9,8 +9,7 @@
 #include <stdexcept>
 
 #include "curve_operations.hpp"
-#include "float_bits.hpp"
-#include "test_values.hpp"
+#include "scan_test_support.hpp"
 
 namespace scanalgo {
 namespace {

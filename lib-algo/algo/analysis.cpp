@@ -1,124 +1,58 @@
-// The analysis driver and the published working context.
-#include <atomic>
-#include <mutex>
+// The analysis driver: the steps of one scan's analysis in order.
 #include <utility>
 
+#include "curve_operations.hpp"
 #include "display_curve.hpp"
+#include "exactness.hpp"
+#include "preconditions.hpp"
+#include "published_context.hpp"
 #include "scan_analysis.hpp"
+#include "vector_path.hpp"
 #include "window_scheme.hpp"
 
 namespace scanalgo {
 namespace {
 
-// A thread's two contexts, used in turn: readers may copy the published one,
-// while the thread analyses into the other and then, under `mutex`, makes that
-// one the published. Only its own thread and the rare reader take `mutex`, so
-// publishing costs no contended lock and no reference counts.
-struct ContextSlot {
-    std::mutex mutex;
-    AnalysisContext contexts[2];
-    std::size_t published = 0;  // meaningful once the slot has been the latest
-};
-
-// Where the context of the latest analysis is: the slot whose thread stored
-// itself into `latest` last. Readers, and threads that end, hold
-// `readersMutex`, so no slot is destroyed while a reader copies from it; a
-// thread that ends while its slot is the latest hands its context to `retired`.
-// Never destroyed, so that threads still running while the process exits can
-// use it.
-struct Publication {
-    std::atomic<ContextSlot*> latest{nullptr};  // null before the first analysis
-    std::mutex readersMutex;
-    ContextSlot retired;
-};
-
-Publication& publication() {
-    static Publication* const instance = new Publication;
-    return *instance;
-}
-
-struct ThreadSlot {
-    ContextSlot slot;
-
-    // Made here, where a failure can still reach the caller, so that the
-    // destructor below never allocates.
-    ThreadSlot() { publication(); }
-
-    ~ThreadSlot() {
-        Publication& shared = publication();
-        const std::lock_guard<std::mutex> readers(shared.readersMutex);
-        ContextSlot* mine = &slot;
-        if (shared.latest.load() != mine) return;
-        // Only this thread stores its own slot and only ending threads store
-        // `retired`, which therefore is not the latest now: no one reads it.
-        shared.retired.contexts[0] = std::move(slot.contexts[slot.published]);
-        shared.retired.published = 0;
-        shared.latest.compare_exchange_strong(mine, &shared.retired);  // fails if another thread published since
-    }
-};
-
-ContextSlot& threadSlot() {
-    thread_local ThreadSlot mine;
-    return mine.slot;
-}
-
-void publish(ContextSlot& slot, std::size_t analysed) {
-    {
-        const std::lock_guard<std::mutex> lock(slot.mutex);
-        slot.published = analysed;
-    }
-    // A release store, no fence: a reader that loads the slot (acquire) and
-    // then takes its lock sees the flip made before it.
-    publication().latest.store(&slot, std::memory_order_release);
-}
-
 // The analysis steps. The scan is stored in result->input at its place among
 // them, moved there when the caller hands it over (processScan's own copy).
 template <typename Scan>
-void analyse(Scan&& raw, AlgoResult* result, AnalysisContext& context) {
+void analyse(Scan&& raw, AlgoResult* result, AnalysisContext& context, VectorPath path) {
     checkCondition(result != nullptr, "analyseScan: result is null");
     checkCondition(raw.size() == static_cast<std::size_t>(kScanSampleCount), "analyseScan: the scan needs 1200 samples");
+    checkAvailable(path, "analyseScan");
     // A context keeps its curves' storage from one analysis to the next.
-    displayCurve(raw, context.curve);
+    displayCurve(raw, context.curve, path);
     result->input = std::forward<Scan>(raw);
     context.subsampled = context.curve;
-    differentiateInto(context.curve, 5, context.firstDerivative);
-    differentiateInto(context.firstDerivative, 5, context.secondDerivative);
-    context.baseline = computeBaseline(context.subsampled);
+    differentiateInto(context.curve, kDerivativeWindow, context.firstDerivative, path);
+    differentiateInto(context.firstDerivative, kDerivativeWindow, context.secondDerivative, path);
+    context.baseline = computeBaseline(context.subsampled, path);
     result->displayData = context.curve;
     for (const PeakWindow& window : kPeakWindows) {
-        searchPeak(context, context.curve, window.start, window.end, result->*window.peak);
+        searchPeak(context, context.curve, window.start, window.end, result->*window.peak, path);
     }
 }
 
 }  // namespace
 
-void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& context) {
-    analyse(raw, result, context);
+void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& context, VectorPath path) {
+    analyse(raw, result, context, path);
 }
 
-std::int32_t processScan(SampleVector raw, AlgoResult* result) {
+void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& context) {
+    analyse(raw, result, context, defaultVectorPath());
+}
+
+std::int32_t processScan(SampleVector raw, AlgoResult* result, VectorPath path) {
     checkCondition(result != nullptr, "processScan: result is null");
     if (raw.size() != static_cast<std::size_t>(kScanSampleCount)) return kWrongSampleCount;
-    ContextSlot& slot = threadSlot();
-    // Readers copy only the published context, so the other one is free.
-    const std::size_t next = 1 - slot.published;
-    analyse(std::move(raw), result, slot.contexts[next]);
-    publish(slot, next);
+    analyse(std::move(raw), result, threadWorkingContext(), path);
+    publishThreadWorkingContext();
     return kDone;
 }
 
-AnalysisContext& getAnalysisContext(AnalysisContext& out) {
-    Publication& shared = publication();
-    const std::lock_guard<std::mutex> readers(shared.readersMutex);
-    ContextSlot* const latest = shared.latest.load(std::memory_order_acquire);
-    if (latest == nullptr) {
-        out = AnalysisContext{};
-        return out;
-    }
-    const std::lock_guard<std::mutex> lock(latest->mutex);
-    out = latest->contexts[latest->published];
-    return out;
+std::int32_t processScan(SampleVector raw, AlgoResult* result) {
+    return processScan(std::move(raw), result, defaultVectorPath());
 }
 
 }  // namespace scanalgo

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "baseline_limit.hpp"
-#include "scan_analysis.hpp"
+#include "curve_operations.hpp"
+#include "exactness.hpp"
+#include "preconditions.hpp"
 #include "simd.hpp"
+#include "vector_path.hpp"
 
 namespace scanalgo {
 
@@ -20,7 +23,7 @@ std::optional<float> firstBaselineLimitAbove(float value) {
     // Below 2^24 every limit is a whole multiple of 50 that the float sums hit
     // exactly, so the first one above the value follows from one division (in
     // double, far from rounding across a whole number of steps).
-    constexpr float kExactLimitsBelow = 16777216.0f - 2.0f * kBaselineLimitStep;
+    constexpr float kExactLimitsBelow = kExactIntegerBound - 2.0f * kBaselineLimitStep;
     if (value < kExactLimitsBelow) {
         const double start = static_cast<double>(kFirstBaselineLimit);
         const double stride = static_cast<double>(kBaselineLimitStep);
@@ -67,28 +70,30 @@ struct ValueSurvey {
 // The bound is the smallest of the maxima of 16 interleaved groups. Each
 // maximum is a value of its own (−∞ for a group without any), so 16 values are
 // at least as large.
-ValueSurvey surveyValues(const float* values, std::size_t count) {
+ValueSurvey surveyValues(const float* values, std::size_t count, [[maybe_unused]] VectorPath path) {
     float maxima[kThresholdGroups];
     std::fill(std::begin(maxima), std::end(maxima), kNegativeInfinity);
     std::size_t nanCount = 0;
     std::size_t j = 0;
 #if SCAN_SSE2
-    constexpr std::size_t kVectors = kThresholdGroups / 4;
-    __m128 lanes[kVectors];
-    for (__m128& lane : lanes) lane = _mm_set1_ps(kNegativeInfinity);
-    __m128i nanLanes = _mm_setzero_si128();
-    for (; j + kThresholdGroups <= count; j += kThresholdGroups) {
-        for (std::size_t v = 0; v < kVectors; ++v) {
-            const __m128 chunk = _mm_loadu_ps(values + j + 4 * v);
-            // MAXPS passes on its second operand when either is NaN: the maximum so far.
-            lanes[v] = _mm_max_ps(chunk, lanes[v]);
-            nanLanes = _mm_sub_epi32(nanLanes, _mm_castps_si128(_mm_cmpunord_ps(chunk, chunk)));
+    if (takesSse2(path)) {
+        constexpr std::size_t kVectors = kThresholdGroups / 4;
+        __m128 lanes[kVectors];
+        for (__m128& lane : lanes) lane = _mm_set1_ps(kNegativeInfinity);
+        __m128i nanLanes = _mm_setzero_si128();
+        for (; j + kThresholdGroups <= count; j += kThresholdGroups) {
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                const __m128 chunk = _mm_loadu_ps(values + j + 4 * v);
+                // MAXPS passes on its second operand when either is NaN: the maximum so far.
+                lanes[v] = _mm_max_ps(chunk, lanes[v]);
+                nanLanes = _mm_sub_epi32(nanLanes, _mm_castps_si128(_mm_cmpunord_ps(chunk, chunk)));
+            }
         }
+        for (std::size_t v = 0; v < kVectors; ++v) _mm_storeu_ps(maxima + 4 * v, lanes[v]);
+        std::int32_t nanCounts[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(nanCounts), nanLanes);
+        for (const std::int32_t lane : nanCounts) nanCount += static_cast<std::size_t>(lane);
     }
-    for (std::size_t v = 0; v < kVectors; ++v) _mm_storeu_ps(maxima + 4 * v, lanes[v]);
-    std::int32_t nanCounts[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(nanCounts), nanLanes);
-    for (const std::int32_t lane : nanCounts) nanCount += static_cast<std::size_t>(lane);
 #endif
     for (; j < count; ++j) {
         float& maximum = maxima[j % kThresholdGroups];
@@ -102,14 +107,17 @@ ValueSurvey surveyValues(const float* values, std::size_t count) {
 }
 
 // Appends the values at or above `bound` (never NaN) to `out`.
-void collectAtOrAbove(const float* values, std::size_t count, float bound, SampleVector& out) {
+void collectAtOrAbove(const float* values, std::size_t count, float bound, SampleVector& out,
+                      [[maybe_unused]] VectorPath path) {
     std::size_t j = 0;
 #if SCAN_SSE2
-    const __m128 bounds = _mm_set1_ps(bound);
-    for (; j + 4 <= count; j += 4) {
-        const int atOrAbove = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(values + j), bounds));
-        for (std::size_t l = 0; atOrAbove != 0 && l < 4; ++l) {
-            if ((atOrAbove >> l) & 1) out.push_back(values[j + l]);
+    if (takesSse2(path)) {
+        const __m128 bounds = _mm_set1_ps(bound);
+        for (; j + 4 <= count; j += 4) {
+            const int atOrAbove = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(values + j), bounds));
+            for (std::size_t l = 0; atOrAbove != 0 && l < 4; ++l) {
+                if ((atOrAbove >> l) & 1) out.push_back(values[j + l]);
+            }
         }
     }
 #endif
@@ -122,8 +130,6 @@ struct SumBelowLimit {
     float sum;
     std::int32_t count;
 };
-
-constexpr float kExactWholeSums = 16777216.0f;  // 2^24: whole numbers up to it are floats
 
 #if SCAN_SSE2
 // The sum of the values below the limit where they are whole numbers whose
@@ -170,12 +176,12 @@ std::optional<SumBelowLimit> exactWholeSumBelow(const float* values, std::size_t
     for (; j < count; ++j) {
         const float value = values[j];
         if (!(value < limit)) continue;
-        if (!(std::fabs(value) <= kExactWholeSums) || std::trunc(value) != value) return std::nullopt;
+        if (!(std::fabs(value) <= kExactIntegerBound) || std::trunc(value) != value) return std::nullopt;
         sum += static_cast<std::int64_t>(value);
         ++counted;
         largest = std::max(largest, std::fabs(value));
     }
-    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactWholeSums)) {
+    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactIntegerBound)) {
         return std::nullopt;
     }
     return SumBelowLimit{static_cast<float>(sum), static_cast<std::int32_t>(counted)};
@@ -183,9 +189,11 @@ std::optional<SumBelowLimit> exactWholeSumBelow(const float* values, std::size_t
 #endif
 
 // sum = sum + value over the values below the limit, in index order, from +0.
-SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit) {
+SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit, [[maybe_unused]] VectorPath path) {
 #if SCAN_SSE2
-    if (const std::optional<SumBelowLimit> exact = exactWholeSumBelow(values, count, limit)) return *exact;
+    if (takesSse2(path)) {
+        if (const std::optional<SumBelowLimit> exact = exactWholeSumBelow(values, count, limit)) return *exact;
+    }
 #endif
     float sum = 0.0f;
     std::int32_t counted = 0;
@@ -200,7 +208,7 @@ SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit)
 
 }  // namespace
 
-float computeBaseline(const SampleVector& curve) {
+float computeBaseline(const SampleVector& curve, VectorPath path) {
     checkCondition(!curve.empty(), "computeBaseline: the curve is empty");
     const std::size_t n = curve.size();
     const std::size_t target = n - 15 * n / 250;
@@ -209,7 +217,7 @@ float computeBaseline(const SampleVector& curve) {
     // smallest countable value; NaN is never counted, index 0 never looked at.
     const float* values = curve.data() + 1;
     const std::size_t count = n - 1;
-    const ValueSurvey survey = surveyValues(values, count);
+    const ValueSurvey survey = surveyValues(values, count, path);
     checkCondition(survey.countable >= target, [&] {
         return "computeBaseline: only " + std::to_string(survey.countable) + " of the " + std::to_string(n) +
                " values can be counted, " + std::to_string(target) + " are needed";
@@ -221,14 +229,16 @@ float computeBaseline(const SampleVector& curve) {
     SampleVector candidates;
     candidates.reserve(survey.countable);
     collectAtOrAbove(values, count, rank <= kThresholdGroups ? survey.sixteenthLargestBound : kNegativeInfinity,
-                     candidates);
+                     candidates, path);
     const auto targetValue = candidates.end() - static_cast<std::ptrdiff_t>(rank);
     std::nth_element(candidates.begin(), targetValue, candidates.end());
     const std::optional<float> limit = firstBaselineLimitAbove(*targetValue);
     checkCondition(limit.has_value(), "computeBaseline: too many values lie beyond every limit (2^30 and up)");
 
-    const SumBelowLimit below = sumBelowLimit(values, count, *limit);
+    const SumBelowLimit below = sumBelowLimit(values, count, *limit, path);
     return below.sum / static_cast<float>(below.count);
 }
+
+float computeBaseline(const SampleVector& curve) { return computeBaseline(curve, defaultVectorPath()); }
 
 }  // namespace scanalgo

@@ -1,10 +1,8 @@
-// The building blocks of the curve analysis, and two further curve tools.
-// Each states its preconditions with checkCondition (std::runtime_error).
+// The building blocks of the curve analysis. Each refuses arguments outside
+// its preconditions with std::runtime_error.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "scan_analysis.hpp"
 
@@ -66,15 +64,5 @@ std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std:
 // Left-endpoint sum of curve[s..e-1] less the trapezoid under the chord from
 // (s, curve[s]) to (e, curve[e]), as a magnitude.
 float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e);
-
-// ---- Auxiliary curve tools --------------------------------------------------
-
-// Centred moving average with 32-bit sums; ends as in differentiate.
-SampleVector smooth(const SampleVector& curve, std::int32_t windows_size);
-
-// One least-squares line through the samples of every segment
-// [s, s + length) taken together, x being the absolute sample index.
-void segmentLinearFit(const float* samples, std::size_t sampleCount, std::vector<std::int32_t> starts,
-                      std::int32_t length, float& slope, float& intercept);
 
 }  // namespace scanalgo

@@ -1,8 +1,12 @@
 // Auxiliary curve tools: a moving average and one line fit over several segments.
+#include "curve_tools.hpp"
+
 #include <cstdint>
 #include <string>
 
 #include "curve_operations.hpp"
+#include "exactness.hpp"
+#include "preconditions.hpp"
 #include "window_scheme.hpp"
 
 namespace scanalgo {

@@ -12,9 +12,11 @@
 // float for the next addition is then exact as well, so the partial sums can
 // stay floats: one addition and one rounding per step instead of three steps.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "display_curve.hpp"
+#include "exactness.hpp"
 #include "simd.hpp"
 
 namespace scanalgo {
@@ -22,18 +24,28 @@ namespace scanalgo {
 #if SCAN_AVX_DISPATCH
 namespace {
 
-constexpr std::size_t kDisplayBlock = 24;
-constexpr std::size_t kUpFactor = 5;
-constexpr std::size_t kRows = static_cast<std::size_t>(kScanSampleCount) / kDisplayBlock;
+constexpr std::size_t kBlock = static_cast<std::size_t>(kDisplayBlock);
+constexpr std::size_t kUpFactor = static_cast<std::size_t>(kUpSamplingFactor);
+constexpr std::size_t kRows = static_cast<std::size_t>(kScanSampleCount) / kBlock;
 constexpr std::size_t kLanes = 8;
+
+// 1/kDisplayBlock rounded up to a double: M · 2^-57 with M the smallest whole
+// number for which it is not below 1/kDisplayBlock, a full 53-bit significand.
+constexpr int kReciprocalExponent = 57;
+constexpr std::uint64_t kReciprocalSignificand =
+    ((std::uint64_t{1} << kReciprocalExponent) + kBlock - 1) / kBlock;
+static_assert(kReciprocalSignificand >= (std::uint64_t{1} << 52) && kReciprocalSignificand < (std::uint64_t{1} << 53),
+              "the reciprocal has a full double significand");
+constexpr double kMeanReciprocal = static_cast<double>(kReciprocalSignificand) / 0x1p57;
+static_assert(kMeanReciprocal == 0x1.5555555555556p-5, "1/24 rounded up: the constant checked on every whole sum");
 
 // Columns c … c + 3 of the eight rows from `rows`: vector j holds column c + j,
 // lane l row l. Two 4×4 transposes, one per 128-bit half.
 SCAN_AVX void loadColumns(const float* rows, std::size_t c, __m256* columns) {
     __m256 r[4];
     for (std::size_t k = 0; k < 4; ++k) {
-        r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + k * kDisplayBlock + c)),
-                                    _mm_loadu_ps(rows + (k + 4) * kDisplayBlock + c), 1);
+        r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + k * kBlock + c)),
+                                    _mm_loadu_ps(rows + (k + 4) * kBlock + c), 1);
     }
     const __m256 low01 = _mm256_unpacklo_ps(r[0], r[1]);
     const __m256 low23 = _mm256_unpacklo_ps(r[2], r[3]);
@@ -52,7 +64,7 @@ SCAN_AVX void loadColumns(const float* rows, std::size_t c, __m256* columns) {
 // turns the −0 of small negative sums into int division's 0. Checked for every
 // whole float below 2^31.
 SCAN_AVX __m256 wholeMean(__m256 sums) {
-    const __m256d reciprocal = _mm256_set1_pd(0x1.5555555555556p-5);
+    const __m256d reciprocal = _mm256_set1_pd(kMeanReciprocal);
     const auto truncatedQuotient = [reciprocal](__m128 half) SCAN_AVX {
         return _mm256_cvtpd_ps(_mm256_round_pd(_mm256_mul_pd(_mm256_cvtps_pd(half), reciprocal),
                                                _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
@@ -67,13 +79,13 @@ SCAN_AVX __m256 wholeMean(__m256 sums) {
 // last row of the scan has none: its final segment falls in the block that is
 // never summed, so any value does.
 SCAN_AVX void loadRows(const float* raw, std::size_t firstRow, __m256* samples) {
-    const float* rows = raw + firstRow * kDisplayBlock;
-    for (std::size_t c = 0; c < kDisplayBlock; c += 4) loadColumns(rows, c, samples + c);
+    const float* rows = raw + firstRow * kBlock;
+    for (std::size_t c = 0; c < kBlock; c += 4) loadColumns(rows, c, samples + c);
     float next[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) {
-        next[l] = firstRow + l + 1 < kRows ? rows[(l + 1) * kDisplayBlock] : 0.0f;
+        next[l] = firstRow + l + 1 < kRows ? rows[(l + 1) * kBlock] : 0.0f;
     }
-    samples[kDisplayBlock] = _mm256_loadu_ps(next);
+    samples[kBlock] = _mm256_loadu_ps(next);
 }
 
 // Up-sampled values 5c … 5c + 4 of each row: sample c, then each value the
@@ -111,10 +123,10 @@ constexpr std::size_t firstRowOfSet(std::size_t set) { return std::min(set * kLa
 SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
     // A set's sums are long chains of dependent steps; the next set is
     // up-sampled in between, one column per step, to keep the units busy.
-    __m256 samples[kDisplayBlock + 1];
-    __m256 upSampled[2][kDisplayBlock * kUpFactor];
+    __m256 samples[kBlock + 1];
+    __m256 upSampled[2][kBlock * kUpFactor];
     loadRows(raw, firstRowOfSet(0), samples);
-    for (std::size_t c = 0; c < kDisplayBlock; ++c) upSampleColumn(samples, c, upSampled[0]);
+    for (std::size_t c = 0; c < kBlock; ++c) upSampleColumn(samples, c, upSampled[0]);
     for (std::size_t set = 0; set < kSets; ++set) {
         const __m256* values = upSampled[set % 2];
         __m256* nextValues = upSampled[(set + 1) % 2];
@@ -122,9 +134,9 @@ SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
         if (more) loadRows(raw, firstRowOfSet(set + 1), samples);
         __m256 sums[kUpFactor];
         for (__m256& sum : sums) sum = _mm256_setzero_ps();
-        for (std::size_t k = 0; k < kDisplayBlock; ++k) {
+        for (std::size_t k = 0; k < kBlock; ++k) {
             for (std::size_t q = 0; q < kUpFactor; ++q) {
-                sums[q] = _mm256_round_ps(_mm256_add_ps(sums[q], values[q * kDisplayBlock + k]),
+                sums[q] = _mm256_round_ps(_mm256_add_ps(sums[q], values[q * kBlock + k]),
                                           _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
             }
             if (more) upSampleColumn(samples, k, nextValues);
@@ -135,10 +147,9 @@ SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
 
 }  // namespace
 
-bool plainDisplayPointsWithAvx(const float* raw, float* display) {
-    if (!processorHasAvx()) return false;
+void plainDisplayPointsWithAvx(const float* raw, float* display) {
+    checkAvailable(VectorPath::Avx, "plainDisplayPointsWithAvx");
     plainDisplayPoints(raw, display);
-    return true;
 }
 
 namespace {
@@ -149,14 +160,16 @@ SCAN_AVX void eightWholeMeans(const float* sums, float* means) {
 
 }  // namespace
 
-bool wholeMeansWithAvx(const float* sums, float* means) {
-    if (!processorHasAvx()) return false;
+void wholeMeansWithAvx(const float* sums, float* means) {
+    checkAvailable(VectorPath::Avx, "wholeMeansWithAvx");
     eightWholeMeans(sums, means);
-    return true;
 }
 #else
-bool plainDisplayPointsWithAvx(const float*, float*) { return false; }
-bool wholeMeansWithAvx(const float*, float*) { return false; }
+void plainDisplayPointsWithAvx(const float*, float*) {
+    refuseUnavailablePath(VectorPath::Avx, "plainDisplayPointsWithAvx");
+}
+
+void wholeMeansWithAvx(const float*, float*) { refuseUnavailablePath(VectorPath::Avx, "wholeMeansWithAvx"); }
 #endif
 
 }  // namespace scanalgo

@@ -1,9 +1,13 @@
 // Gain advice: scan maximum, threshold decision and the F/T gain curves.
 #include <cmath>
+#include <utility>
 
+#include "exactness.hpp"
 #include "numeric_conversion.hpp"
+#include "preconditions.hpp"
 #include "scan_analysis.hpp"
 #include "simd.hpp"
+#include "vector_path.hpp"
 
 namespace scanalgo {
 namespace {
@@ -23,13 +27,13 @@ using FactorToGain = std::int32_t (*)(float);
 
 std::int32_t preProcess(const SampleVector& scan, std::int32_t scanGain, std::int32_t signalThreshold,
                         std::int32_t targetSignal, PreProcessResult* result, GainToFactor gainToFactor,
-                        FactorToGain factorToGain) {
+                        FactorToGain factorToGain, VectorPath path) {
     checkCondition(result != nullptr, "result is null");
     if (scan.size() != static_cast<std::size_t>(kScanSampleCount)) return kWrongSampleCount;
     result->scanAgain = false;
     result->suggestScanGain = scanGain;
 
-    const std::int32_t maximum = scanMaximum(scan);
+    const std::int32_t maximum = scanMaximum(scan, path);
     if (maximum > signalThreshold) return kDone;
 
     float factor = gainToFactor(scanGain);
@@ -65,7 +69,7 @@ std::int32_t tFactorToGain(float factor) {
 // decreases, and a truncated sample converts back to a float exactly (below
 // 2^23 it is small, above it every float is a whole number); the saturated
 // upper limit converts to 2^31, and every sample above that saturates too.
-std::int32_t scanMaximum(const SampleVector& scan) {
+std::int32_t scanMaximum(const SampleVector& scan, [[maybe_unused]] VectorPath path) {
     std::size_t first = 0;
     while (first < scan.size() && std::isnan(scan[first])) ++first;
     if (first == scan.size()) return 0;
@@ -73,19 +77,21 @@ std::int32_t scanMaximum(const SampleVector& scan) {
     float largest = scan[first];
     std::size_t i = first + 1;
 #if SCAN_SSE2
-    // MAXPS passes its second operand on unless the first is greater (a NaN
-    // never is), just as the comparison below keeps `largest`; four lanes in
-    // flight, each starting from the first sample.
-    constexpr std::size_t kLanes = 4;
-    __m128 lanes[kLanes];
-    for (__m128& lane : lanes) lane = _mm_set1_ps(largest);
-    for (; i + 4 * kLanes <= scan.size(); i += 4 * kLanes) {
-        for (std::size_t v = 0; v < kLanes; ++v) lanes[v] = _mm_max_ps(_mm_loadu_ps(&scan[i + 4 * v]), lanes[v]);
-    }
-    float laneValues[4 * kLanes];
-    for (std::size_t v = 0; v < kLanes; ++v) _mm_storeu_ps(laneValues + 4 * v, lanes[v]);
-    for (const float value : laneValues) {
-        if (value > largest) largest = value;
+    if (takesSse2(path)) {
+        // MAXPS passes its second operand on unless the first is greater (a NaN
+        // never is), just as the comparison below keeps `largest`; four lanes in
+        // flight, each starting from the first sample.
+        constexpr std::size_t kLanes = 4;
+        __m128 lanes[kLanes];
+        for (__m128& lane : lanes) lane = _mm_set1_ps(largest);
+        for (; i + 4 * kLanes <= scan.size(); i += 4 * kLanes) {
+            for (std::size_t v = 0; v < kLanes; ++v) lanes[v] = _mm_max_ps(_mm_loadu_ps(&scan[i + 4 * v]), lanes[v]);
+        }
+        float laneValues[4 * kLanes];
+        for (std::size_t v = 0; v < kLanes; ++v) _mm_storeu_ps(laneValues + 4 * v, lanes[v]);
+        for (const float value : laneValues) {
+            if (value > largest) largest = value;
+        }
     }
 #endif
     for (; i < scan.size(); ++i) {
@@ -94,14 +100,26 @@ std::int32_t scanMaximum(const SampleVector& scan) {
     return truncateToInt(largest);
 }
 
+std::int32_t scanMaximum(const SampleVector& scan) { return scanMaximum(scan, defaultVectorPath()); }
+
+std::int32_t fScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
+                             std::int32_t targetSignal, PreProcessResult* result, VectorPath path) {
+    return preProcess(scan, scanGain, signalThreshold, targetSignal, result, fGainToFactor, fFactorToGain, path);
+}
+
+std::int32_t tScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
+                             std::int32_t targetSignal, PreProcessResult* result, VectorPath path) {
+    return preProcess(scan, scanGain, signalThreshold, targetSignal, result, tGainToFactor, tFactorToGain, path);
+}
+
 std::int32_t fScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
                              std::int32_t targetSignal, PreProcessResult* result) {
-    return preProcess(scan, scanGain, signalThreshold, targetSignal, result, fGainToFactor, fFactorToGain);
+    return fScanPreProcess(std::move(scan), scanGain, signalThreshold, targetSignal, result, defaultVectorPath());
 }
 
 std::int32_t tScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
                              std::int32_t targetSignal, PreProcessResult* result) {
-    return preProcess(scan, scanGain, signalThreshold, targetSignal, result, tGainToFactor, tFactorToGain);
+    return tScanPreProcess(std::move(scan), scanGain, signalThreshold, targetSignal, result, defaultVectorPath());
 }
 
 }  // namespace scanalgo

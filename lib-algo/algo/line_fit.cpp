@@ -1,16 +1,37 @@
-// Sliding least-squares slopes, line fits and the precondition check.
+// Least-squares line fits: through x/y pairs, through positions 0, 1, …, and
+// the sliding fits of differentiation, whose vector paths are here.
+#include "line_fit.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <limits>
 #include <string>
 
-#include "scan_analysis.hpp"
+#include "curve_operations.hpp"
+#include "exactness.hpp"
+#include "preconditions.hpp"
 #include "simd.hpp"
-#include "window_scheme.hpp"
-
 
 namespace scanalgo {
 namespace {
+
+// Whether every one of values[0..count) is finite (neither NaN nor ±∞).
+bool allFinite(const float* values, std::size_t count, [[maybe_unused]] VectorPath path) {
+    std::size_t i = 0;
+#if SCAN_SSE2
+    if (takesSse2(path)) {
+        const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (; i + 4 <= count; i += 4) {
+            const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(values + i), magnitudeMask);
+            finite = _mm_and_ps(finite, _mm_cmplt_ps(magnitude, infinity));  // false for NaN
+        }
+        if (_mm_movemask_ps(finite) != 0xf) return false;
+    }
+#endif
+    return std::all_of(values + i, values + count, [](float value) { return std::isfinite(value); });
+}
 
 void checkSpread(double spread) {
     checkCondition(!isNearlyEqual(static_cast<float>(spread), 0.0f, 0.0001f), "sumXX - n * xMean * xMean == 0");
@@ -49,7 +70,7 @@ void fitPositions(const float* values, std::size_t count, float& slope, float& i
 // every window of a sliding fit, so they are worked out once, as fitLine does.
 struct PositionTerms {
     static constexpr std::size_t kChunk = 64;
-    static constexpr std::size_t kAnalysisWindow = 5;  // the analysis differentiates over 5 values
+    static constexpr std::size_t kAnalysisWindow = static_cast<std::size_t>(kDerivativeWindow);
 
     double count;
     double countXMean;  // (count * xMean), as fitLine groups it
@@ -87,17 +108,17 @@ struct PositionTerms {
     // when two meet; NaNs made by the arithmetic itself are all alike. The
     // vector paths also leave out the terms that finite values make +0, so
     // only a chunk that reads a NaN or an infinity is fitted window by window.
-    void slopes(const float* values, std::size_t n, std::size_t windowCount, float* out) const {
-        const bool allValuesFinite = allFinite(values, windowCount + n - 1);
+    void slopes(const float* values, std::size_t n, std::size_t windowCount, float* out, VectorPath path) const {
+        const bool allValuesFinite = allFinite(values, windowCount + n - 1, path);
         for (std::size_t first = 0; first < windowCount; first += kChunk) {
             const std::size_t m = std::min(kChunk, windowCount - first);
             const float* chunk = values + first;
-            if (!allValuesFinite && !allFinite(chunk, m + n - 1)) {
+            if (!allValuesFinite && !allFinite(chunk, m + n - 1, path)) {
                 for (std::size_t w = 0; w < m; ++w) out[first + w] = slope(chunk + w, n);
             } else if (n == kAnalysisWindow) {
-                chunkSlopes<kAnalysisWindow>(chunk, n, m, out + first);
+                chunkSlopes<kAnalysisWindow>(chunk, n, m, out + first, path);
             } else {
-                chunkSlopes<0>(chunk, n, m, out + first);
+                chunkSlopes<0>(chunk, n, m, out + first, path);
             }
         }
     }
@@ -105,15 +126,18 @@ struct PositionTerms {
     // The slopes of m windows of a chunk without NaN. FixedN is n when known
     // at compile time, else 0.
     template <std::size_t FixedN>
-    void chunkSlopes(const float* values, std::size_t runtimeN, std::size_t m, float* out) const {
+    void chunkSlopes(const float* values, std::size_t runtimeN, std::size_t m, float* out,
+                     [[maybe_unused]] VectorPath path) const {
         if constexpr (FixedN != 0) {
             // Each window's sums unroll and stay in registers.
             std::size_t w = 0;
 #if SCAN_AVX_DISPATCH
-            if (processorHasAvx()) w = slopesByFour<FixedN>(values, m, out);
+            if (path == VectorPath::Avx) w = slopesByFour<FixedN>(values, m, out);
 #endif
 #if SCAN_SSE2
-            for (; w + 2 <= m; w += 2) slopesOfTwo<FixedN>(values + w, out + w);
+            if (takesSse2(path)) {
+                for (; w + 2 <= m; w += 2) slopesOfTwo<FixedN>(values + w, out + w);
+            }
 #endif
             for (; w < m; ++w) out[w] = slope(values + w, FixedN);
         } else {
@@ -192,33 +216,6 @@ struct PositionTerms {
 
 }  // namespace
 
-std::size_t checkedHalfWindow(std::int32_t windows_size) {
-    checkCondition(windows_size > 0, "windows_size <= 0");
-    checkCondition(windows_size % 2 == 1, "windows_size is not odd");
-    return static_cast<std::size_t>(windows_size - 1) / 2;
-}
-
-void checkCurveFitsWindow(std::size_t length, std::size_t half, const char* operation) {
-    checkCondition(length > half || (length == 0 && half == 0), [&] {
-        return std::string(operation) + ": curve of " + std::to_string(length) +
-               " values is too short for a window of " + std::to_string(2 * half + 1);
-    });
-}
-
-void copyEnds(SampleVector& values, std::size_t half) {
-    const std::size_t length = values.size();
-    for (std::size_t i = 0; i < half; ++i) values[i] = values[half];
-    for (std::size_t i = length - half; i < length; ++i) values[i] = values[length - half - 1];
-}
-
-void checkCondition(bool condition, const char* message) {
-    if (!condition) throw std::runtime_error(message);
-}
-
-void checkCondition(bool condition, const std::string& message) {
-    if (!condition) throw std::runtime_error(message);
-}
-
 bool isNearlyEqual(float a, float b, float tolerance) { return tolerance >= std::fabs(a - b); }
 
 void linearRegression(const SampleVector& xpoint, const SampleVector& ypoint, float& slope, float& intercept) {
@@ -245,28 +242,9 @@ SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int3
     return SampleVector(begin, begin + size);
 }
 
-void differentiateInto(const SampleVector& curve, std::int32_t windows_size, SampleVector& out) {
-    checkCondition(&curve != &out, "differentiate: the derivative cannot replace its own curve");
-    const std::size_t half = checkedHalfWindow(windows_size);
-    checkCurveFitsWindow(curve.size(), half, "differentiate");
-    const std::size_t window = 2 * half + 1;
-    if (curve.size() >= window) {
-        // Every value is written: the fits, then the end copies. Each window is
-        // fitted afresh, straight from the curve: no copy, no carried sums; only
-        // the y terms differ from one window to the next.
-        out.resize(curve.size());
-        const PositionTerms positions(window);
-        positions.slopes(curve.data(), window, curve.size() - 2 * half, out.data() + half);
-    } else {
-        out.assign(curve.size(), 0.0f);  // no window fits: zeros
-    }
-    copyEnds(out, half);
-}
-
-SampleVector differentiate(const SampleVector& curve, std::int32_t windows_size) {
-    SampleVector differentiateRaw;
-    differentiateInto(curve, windows_size, differentiateRaw);
-    return differentiateRaw;
+void slidingSlopes(const float* values, std::size_t window, std::size_t windowCount, float* out, VectorPath path) {
+    const PositionTerms positions(window);
+    positions.slopes(values, window, windowCount, out, path);
 }
 
 }  // namespace scanalgo

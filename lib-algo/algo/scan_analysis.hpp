@@ -1,34 +1,22 @@
 // Scan analysis: gain advice and curve analysis of one 1200-sample scan.
-// No JNI here; the JNI layer and C++ callers use only this header.
+// No JNI here. The JNI layer and C++ callers use this header; the building
+// blocks of the analysis are in curve_operations.hpp, two more tools in curve_tools.hpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <type_traits>
 #include <vector>
+
+#include "scan_geometry.hpp"
 
 namespace scanalgo {
 
 // Every scan, curve, window and fit list is one of these.
 using SampleVector = std::vector<float>;
 
-// A scan holds exactly this many samples; the display curve this many points.
-constexpr std::int32_t kScanSampleCount = 1200;
-constexpr std::int32_t kDisplayPointCount = 250;
-
 // Result codes of the operations that take a whole scan.
 constexpr std::int32_t kDone = 0;
 constexpr std::int32_t kWrongSampleCount = 1;
-
-// Raises std::runtime_error(message) when `condition` is false. The checks
-// run on every call, so a fixed message is not copied and a composed one is
-// made only on failure: checkCondition(ok, [&] { return "…" + std::to_string(n); }).
-void checkCondition(bool condition, const char* message);
-void checkCondition(bool condition, const std::string& message);
-template <typename MakeMessage, typename = std::enable_if_t<std::is_invocable_r_v<std::string, MakeMessage>>>
-void checkCondition(bool condition, MakeMessage&& makeMessage) {
-    if (!condition) checkCondition(false, std::string(makeMessage()));
-}
 
 // ---- Gain advice -----------------------------------------------------------
 
@@ -80,16 +68,21 @@ struct AlgoResult {
     PeakResult pin200;
 };
 
-// The five peak windows [start, end) of the display curve, in AlgoResult's order.
+// The five peak windows [start, end) of the display curve (kPeakWindowRanges),
+// each with the field of AlgoResult its peak goes to.
 struct PeakWindow {
     std::int32_t start;
     std::int32_t end;
     PeakResult AlgoResult::*peak;
 };
+constexpr PeakWindow peakWindow(std::size_t index, PeakResult AlgoResult::*peak) {
+    return {kPeakWindowRanges[index].start, kPeakWindowRanges[index].end, peak};
+}
 inline constexpr PeakWindow kPeakWindows[] = {
-    {20, 60, &AlgoResult::pin040},   {60, 100, &AlgoResult::pin080},  {100, 140, &AlgoResult::pin120},
-    {140, 180, &AlgoResult::pin160}, {180, 220, &AlgoResult::pin200},
+    peakWindow(0, &AlgoResult::pin040), peakWindow(1, &AlgoResult::pin080), peakWindow(2, &AlgoResult::pin120),
+    peakWindow(3, &AlgoResult::pin160), peakWindow(4, &AlgoResult::pin200),
 };
+static_assert(sizeof kPeakWindows / sizeof kPeakWindows[0] == kPeakWindowCount, "one field per window");
 
 // The working curves of one analysis; the latest is published process-wide.
 struct AnalysisContext {
@@ -115,5 +108,3 @@ void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& c
 AnalysisContext& getAnalysisContext(AnalysisContext& out);
 
 }  // namespace scanalgo
-
-#include "curve_operations.hpp"

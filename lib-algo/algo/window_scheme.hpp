@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scan_analysis.hpp"
+#include "vector_path.hpp"
 
 namespace scanalgo {
 
@@ -20,8 +21,8 @@ void checkCurveFitsWindow(std::size_t length, std::size_t half, const char* oper
 // the value at length − half − 1.
 void copyEnds(SampleVector& values, std::size_t half);
 
-// differentiate, into `out` (a vector other than `curve`), reusing its storage:
-// the analysis differentiates into its context's curves.
-void differentiateInto(const SampleVector& curve, std::int32_t windows_size, SampleVector& out);
+// differentiate on `path`, into `out` (a vector other than `curve`), reusing
+// its storage: the analysis differentiates into its context's curves.
+void differentiateInto(const SampleVector& curve, std::int32_t windows_size, SampleVector& out, VectorPath path);
 
 }  // namespace scanalgo

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include <bulk_analysis.hpp>
 #include <scan_analysis.hpp>
 
 int main() {
@@ -13,6 +15,17 @@ int main() {
     if (scanalgo::processScan(scan, &result) != scanalgo::kDone || !result.pin080.findPeak) return 1;
     scanalgo::PreProcessResult advice{};
     if (scanalgo::fScanPreProcess(scan, 100, 10000, 20000, &advice) != scanalgo::kDone || !advice.scanAgain) return 1;
+
+    // The same scan three times over, on two threads.
+    std::vector<float> scans;
+    for (int copy = 0; copy < 3; ++copy) scans.insert(scans.end(), scan.begin(), scan.end());
+    std::vector<float> display(3 * scanalgo::kDisplayPointCount), area(3 * scanalgo::kPeakWindowCount);
+    std::vector<std::int32_t> pos(area.size()), start(area.size()), end(area.size());
+    bool found[3 * scanalgo::kPeakWindowCount];
+    scanalgo::analyseScans(scans.data(), 3, {display.data(), found, pos.data(), start.data(), end.data(), area.data()}, 2);
+    if (!found[2 * scanalgo::kPeakWindowCount + 1] || pos[2 * scanalgo::kPeakWindowCount + 1] != result.pin080.peakPos) {
+        return 1;
+    }
     std::printf("peak at %d, suggested gain %d\n", result.pin080.peakPos, advice.suggestScanGain);
     return 0;
 }

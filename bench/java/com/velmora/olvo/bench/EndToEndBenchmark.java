@@ -1,5 +1,6 @@
 package com.velmora.olvo.bench;
 
+import com.velmora.olvo.testsupport.TestScans;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
@@ -15,7 +16,7 @@ import java.util.function.Supplier;
  * interleaved round by round, medians reported. Then algoProcess and its floor on 1, 2, 4 and 8
  * threads (at most one per core), as throughput.
  *
- * <p>Prints a readable table and one {@code RESULT name value} line per figure for bench/run.sh.
+ * <p>Prints a readable table and one {@code RESULT name value} line per figure for bench/run.py.
  * {@code --quick} only makes every call once (to record a class-data archive or time a first call).
  */
 public final class EndToEndBenchmark {
@@ -45,8 +46,8 @@ public final class EndToEndBenchmark {
             }
         }
 
-        float[] scan1000 = AssayScan.at(1000.0);
-        float[] scan60000 = AssayScan.at(60000.0);
+        float[] scan1000 = TestScans.assay(1000.0);
+        float[] scan60000 = TestScans.assay(60000.0);
 
         // The very first call pays for loading the library and the result classes.
         long start = System.nanoTime();

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import com.velmora.olvo.testsupport.SameResults;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
@@ -63,18 +64,18 @@ class ConcurrencyStressTest {
                         Call call = calls.get(i);
                         int kind = own.nextInt(100);
                         if (kind < 45) {
-                            if (!Results.same(analyses.get(i), ScanResultAnalysisAlgo.algoProcess(call.scan()))) {
+                            if (!SameResults.same(analyses.get(i), ScanResultAnalysisAlgo.algoProcess(call.scan()))) {
                                 mismatches.add("algoProcess of scan " + i);
                             }
                             made.incrementAndGet(0);
                         } else if (kind < 70) {
-                            if (!Results.same(fAdvice.get(i), ScanResultAnalysisAlgo.fScanQmxOptAlgoPreProcess(
+                            if (!SameResults.same(fAdvice.get(i), ScanResultAnalysisAlgo.fScanQmxOptAlgoPreProcess(
                                     call.scan(), call.gain(), call.threshold(), call.target()))) {
                                 mismatches.add("fScanQmxOptAlgoPreProcess of scan " + i);
                             }
                             made.incrementAndGet(1);
                         } else if (kind < 95) {
-                            if (!Results.same(tAdvice.get(i), ScanResultAnalysisAlgo.tScanQmxOptAlgoPreProcess(
+                            if (!SameResults.same(tAdvice.get(i), ScanResultAnalysisAlgo.tScanQmxOptAlgoPreProcess(
                                     call.scan(), call.gain(), call.threshold(), call.target()))) {
                                 mismatches.add("tScanQmxOptAlgoPreProcess of scan " + i);
                             }

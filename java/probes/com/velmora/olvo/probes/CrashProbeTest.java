@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velmora.olvo.testsupport.ChildJvm;
 import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -18,7 +19,7 @@ import org.junit.jupiter.params.provider.MethodSource;
 class CrashProbeTest {
     static final long TIMEOUT_SECONDS = 120;
     // -Xcheck:jni turns a misused JNI call into a warning or a fatal error instead of silence.
-    static final List<String> JVM_OPTIONS = List.of("-Xcheck:jni", "-Xmx256m");
+    static final List<String> JVM_OPTIONS = List.of("-Xcheck:jni", "-Xmx256m", ChildJvm.sameLibraryPath());
 
     /** The reference classes, or the ones whose result classes break the contract. */
     enum Contract {

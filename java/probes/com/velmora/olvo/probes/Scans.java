@@ -1,5 +1,6 @@
 package com.velmora.olvo.probes;
 
+import com.velmora.olvo.testsupport.TestScans;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -9,25 +10,12 @@ import java.util.Random;
 final class Scans {
     private Scans() {}
 
-    static float[] withPeaks(float level, float height, int... displayCentres) {
-        float[] scan = new float[1200];
-        for (int r = 0; r < scan.length; r++) {
-            double value = level;
-            for (int centre : displayCentres) {
-                double distance = r - (4.8 * centre + 2.3);
-                value += height * Math.exp(-distance * distance / (2 * 15.0 * 15.0));
-            }
-            scan[r] = (float) value;
-        }
-        return scan;
-    }
-
     static List<float[]> varied(long seed, int count) {
         Random random = new Random(seed);
-        int[] centres = {40, 80, 120, 160, 200};
+        int[] centres = TestScans.windowCentres();
         List<float[]> scans = new ArrayList<>();
         for (int i = 0; i < count; i++) {
-            float[] scan = withPeaks(random.nextFloat() * 60000f, 500f + random.nextFloat() * 8000f,
+            float[] scan = TestScans.withPeaks(random.nextFloat() * 60000f, 500f + random.nextFloat() * 8000f,
                     centres[random.nextInt(5)], centres[random.nextInt(5)] + random.nextInt(9) - 4);
             switch (i % 6) {
                 case 0 -> {

@@ -3,6 +3,8 @@ package com.velmora.olvo.probes;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velmora.olvo.testsupport.ChildJvm;
+import com.velmora.olvo.testsupport.TestScans;
 import java.util.List;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -25,8 +27,10 @@ class SoakTest {
     @Test
     void residentMemoryStaysFlat() throws Exception {
         // A heap that is all resident from the start, so that only native memory can grow.
-        List<String> options = List.of("-Xms128m", "-Xmx128m", "-XX:+AlwaysPreTouch", "-XX:+UseSerialGC");
+        List<String> options = List.of("-Xms128m", "-Xmx128m", "-XX:+AlwaysPreTouch", "-XX:+UseSerialGC",
+                ChildJvm.sameLibraryPath());
         String classPath = ChildJvm.locationOf(SoakMain.class) + java.io.File.pathSeparator
+                + ChildJvm.locationOf(TestScans.class) + java.io.File.pathSeparator
                 + ChildJvm.classPathFromEnvironment("SCAN_PROBE_REFERENCE_CLASSES");
         long timeout = (long) (Double.parseDouble(seconds()) * 2) + 120;
         ChildJvm.Outcome outcome = ChildJvm.run(timeout, options, classPath, SoakMain.class, seconds());

@@ -3,18 +3,13 @@ package com.velmora.olvo.utils;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.URISyntaxException;
-import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.StandardCopyOption;
-import java.nio.file.attribute.FileAttribute;
-import java.nio.file.attribute.PosixFilePermissions;
 import java.security.CodeSource;
 import java.util.ArrayList;
 import java.util.Enumeration;
 import java.util.List;
-import java.util.Locale;
 import java.util.TreeSet;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
@@ -26,9 +21,11 @@ import java.util.jar.JarFile;
  *   <li>the file named by the system property {@value #LIBRARY_FILE_PROPERTY}, if set (and nothing
  *       else);
  *   <li>{@code System.loadLibrary}, so a library on {@code java.library.path} keeps working;
- *   <li>the copy bundled in the jar under {@code native/<os>-<arch>/}, extracted into a private
- *       directory (owner-only permissions) inside {@value #EXTRACT_DIR_PROPERTY} or the temporary
- *       folder, and removed again once loaded, or at exit where the platform keeps it open.
+ *   <li>the copy bundled in the jar under {@code native/<os>-<arch>/} (see {@link NativePlatform}),
+ *       extracted into a private directory (owner-only permissions) inside
+ *       {@value #EXTRACT_DIR_PROPERTY} or the temporary folder, and removed again once loaded, or at
+ *       exit where the platform keeps it open. A folder that other users could tamper with is
+ *       refused (see {@link ExtractedLibrary}).
  * </ol>
  *
  * A failure throws {@link UnsatisfiedLinkError} naming every path tried and why it failed.
@@ -40,6 +37,10 @@ public final class NativeLibraryLoader {
     /** The folder to extract the bundled library into, e.g. where the temporary folder is noexec. */
     public static final String EXTRACT_DIR_PROPERTY = "com.velmora.olvo.nativeExtractDir";
 
+    private static final String EXTRACTION_HINT = "To extract the library elsewhere (for instance where the "
+            + "temporary folder is mounted noexec, which makes loading fail with 'failed to map segment'), set -D"
+            + EXTRACT_DIR_PROPERTY + " to a folder that only you can write and that allows running code";
+
     private static boolean loaded;
 
     private NativeLibraryLoader() {}
@@ -48,23 +49,14 @@ public final class NativeLibraryLoader {
         if (loaded) return;
         String file = System.getProperty(LIBRARY_FILE_PROPERTY);
         if (file != null) {
+            if (file.isEmpty()) {
+                throw new UnsatisfiedLinkError(LIBRARY_FILE_PROPERTY + " is empty: set it to the library file, or leave it unset");
+            }
             loadFile(Paths.get(file), "from " + LIBRARY_FILE_PROPERTY);
         } else {
             loadFromLibraryPathOrJar();
         }
         loaded = true;
-    }
-
-    /** The bundled library's folder for this JVM, such as {@code linux-x86_64}. */
-    static String platform() {
-        String os = System.getProperty("os.name").toLowerCase(Locale.ROOT);
-        String arch = System.getProperty("os.arch").toLowerCase(Locale.ROOT);
-        if (os.startsWith("windows")) os = "windows";
-        else if (os.startsWith("mac")) os = "macos";
-        else os = os.replaceAll("[^a-z0-9]", "");
-        if (arch.equals("amd64") || arch.equals("x86-64")) arch = "x86_64";
-        else if (arch.equals("arm64")) arch = "aarch64";
-        return os + "-" + arch;
     }
 
     private static void loadFile(Path file, String how) {
@@ -84,49 +76,46 @@ public final class NativeLibraryLoader {
             attempts.add("java.library.path=" + System.getProperty("java.library.path") + ": " + error.getMessage());
         }
 
-        String resource = "native/" + platform() + "/" + System.mapLibraryName(LIBRARY_NAME);
-        try (InputStream bundled = NativeLibraryLoader.class.getClassLoader().getResourceAsStream(resource)) {
+        String resource = NativePlatform.currentResource(LIBRARY_NAME);
+        // Through the class, not its loader: on the boot class path the loader is null.
+        try (InputStream bundled = NativeLibraryLoader.class.getResourceAsStream("/" + resource)) {
             if (bundled == null) {
                 attempts.add("jar: no " + resource + "; bundled platforms: " + bundledPlatforms());
-                throw linkError("no " + LIBRARY_NAME + " for platform " + platform(), attempts);
+                throw linkError("no " + LIBRARY_NAME + " for platform " + NativePlatform.currentFolder(), attempts);
             }
-            Path directory = createPrivateDirectory();
-            Path library = directory.resolve(System.mapLibraryName(LIBRARY_NAME));
-            try {
-                Files.copy(bundled, library, StandardCopyOption.REPLACE_EXISTING);
-                System.load(library.toString());
-            } catch (IOException | UnsatisfiedLinkError error) {
-                attempts.add(library + " (extracted from the jar): " + error.getMessage());
-                throw linkError("could not load " + LIBRARY_NAME, attempts);
-            } finally {
-                remove(library, directory);
-            }
+            loadExtracted(bundled, attempts);
+        } catch (IOException closing) {
+            // Only closing the bundled stream can end here, after the library was loaded.
+        }
+    }
+
+    private static void loadExtracted(InputStream bundled, List<String> attempts) {
+        Path parent = null;
+        ExtractedLibrary extracted;
+        try {
+            parent = ExtractedLibrary.parentFolder();
+            extracted = ExtractedLibrary.extract(bundled, parent, NativePlatform.currentLibraryFile(LIBRARY_NAME));
         } catch (IOException error) {
-            attempts.add("extracting " + resource + ": " + error);
-            throw linkError("could not load " + LIBRARY_NAME, attempts);
+            attempts.add("extracting into " + (parent != null ? parent : "the extraction folder") + ": " + reason(error));
+            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+        }
+        try {
+            extracted.requireUnchanged();
+            System.load(extracted.library.toString());
+        } catch (IOException error) {
+            attempts.add(extracted.library + " (extracted from the jar): " + reason(error));
+            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+        } catch (UnsatisfiedLinkError error) {
+            attempts.add(extracted.library + " (extracted from the jar): " + error.getMessage());
+            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+        } finally {
+            extracted.remove();
         }
     }
 
-    private static Path createPrivateDirectory() throws IOException {
-        String parent = System.getProperty(EXTRACT_DIR_PROPERTY);
-        Path base = Paths.get(parent != null ? parent : System.getProperty("java.io.tmpdir"));
-        if (FileSystems.getDefault().supportedFileAttributeViews().contains("posix")) {
-            FileAttribute<?> ownerOnly = PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"));
-            return Files.createTempDirectory(base, LIBRARY_NAME + "-", ownerOnly);
-        }
-        return Files.createTempDirectory(base, LIBRARY_NAME + "-");
-    }
-
-    // A loaded library stays mapped after its file is deleted on POSIX systems; where the
-    // platform refuses (Windows keeps loaded files open), delete at exit instead.
-    private static void remove(Path library, Path directory) {
-        for (Path path : new Path[] {library, directory}) {
-            try {
-                Files.deleteIfExists(path);
-            } catch (IOException stillOpen) {
-                path.toFile().deleteOnExit();
-            }
-        }
+    // The loader's own refusals say everything in their message; a file system error needs its name.
+    private static String reason(IOException error) {
+        return error.getClass() == IOException.class ? error.getMessage() : error.toString();
     }
 
     private static String bundledPlatforms() {
@@ -149,8 +138,13 @@ public final class NativeLibraryLoader {
     }
 
     private static UnsatisfiedLinkError linkError(String what, List<String> attempts) {
+        return linkError(what, attempts, null);
+    }
+
+    private static UnsatisfiedLinkError linkError(String what, List<String> attempts, String hint) {
         StringBuilder message = new StringBuilder(what).append("; tried:");
         for (String attempt : attempts) message.append("\n  ").append(attempt);
+        if (hint != null) message.append("\n").append(hint);
         return new UnsatisfiedLinkError(message.toString());
     }
 }

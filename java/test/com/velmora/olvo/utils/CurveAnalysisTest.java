@@ -4,9 +4,12 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velmora.olvo.testsupport.SameResults;
+import com.velmora.olvo.testsupport.TestScans;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
 import java.util.ArrayList;
@@ -23,52 +26,17 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
 class CurveAnalysisTest {
-    static final int[] CENTRES = {40, 80, 120, 160, 200};
-
-    /** A flat scan with a Gaussian bump of {@code height} at each given display index. */
-    static float[] scanWithPeaks(float level, float height, int... displayCentres) {
-        float[] scan = new float[1200];
-        for (int r = 0; r < scan.length; r++) {
-            double value = level;
-            for (int centre : displayCentres) {
-                double distance = r - (4.8 * centre + 2.3);
-                value += height * Math.exp(-distance * distance / (2 * 15.0 * 15.0));
-            }
-            scan[r] = (float) value;
-        }
-        return scan;
-    }
-
-    static PeakInfo[] peaks(AlgoProcessResult result) {
-        return new PeakInfo[] {result.pin040, result.pin080, result.pin120, result.pin160, result.pin200};
-    }
+    static final int[] CENTRES = TestScans.windowCentres();
 
     static void assertSameResult(AlgoProcessResult expected, AlgoProcessResult actual) {
-        assertArrayEquals(bits(expected.input), bits(actual.input), "input");
-        assertArrayEquals(bits(expected.displayData), bits(actual.displayData), "displayData");
-        PeakInfo[] e = peaks(expected);
-        PeakInfo[] a = peaks(actual);
-        for (int i = 0; i < e.length; i++) {
-            String window = "window centred on " + CENTRES[i];
-            assertEquals(e[i].findPeak, a[i].findPeak, window);
-            assertEquals(Float.floatToRawIntBits(e[i].area), Float.floatToRawIntBits(a[i].area), window);
-            assertEquals(e[i].peakPos, a[i].peakPos, window);
-            assertEquals(e[i].peakStartPos, a[i].peakStartPos, window);
-            assertEquals(e[i].peakEndPos, a[i].peakEndPos, window);
-        }
-    }
-
-    static int[] bits(float[] values) {
-        int[] bits = new int[values.length];
-        for (int i = 0; i < values.length; i++) bits[i] = Float.floatToRawIntBits(values[i]);
-        return bits;
+        assertNull(SameResults.difference(expected, actual));
     }
 
     @Test
     void findsAClearPeakInEveryWindowInWindowOrder() {
-        float[] scan = scanWithPeaks(1000f, 6000f, CENTRES);
+        float[] scan = TestScans.withPeaks(1000f, 6000f, CENTRES);
         AlgoProcessResult result = ScanResultAnalysisAlgo.algoProcess(scan);
-        PeakInfo[] peaks = peaks(result);
+        PeakInfo[] peaks = SameResults.peaks(result);
         for (int i = 0; i < peaks.length; i++) {
             PeakInfo peak = peaks[i];
             String window = "window centred on " + CENTRES[i];
@@ -83,18 +51,18 @@ class CurveAnalysisTest {
 
     @Test
     void resultHoldsNewArraysAndDistinctPeakObjects() {
-        float[] scan = scanWithPeaks(1000f, 6000f, CENTRES);
+        float[] scan = TestScans.withPeaks(1000f, 6000f, CENTRES);
         scan[7] = -3.75f;
         scan[8] = 0.1f;
         float[] before = scan.clone();
         AlgoProcessResult result = ScanResultAnalysisAlgo.algoProcess(scan);
 
-        assertArrayEquals(bits(before), bits(scan), "the caller's array is unchanged");
+        assertArrayEquals(SameResults.bits(before), SameResults.bits(scan), "the caller's array is unchanged");
         assertNotSame(scan, result.input);
-        assertArrayEquals(bits(scan), bits(result.input), "input is the scan bit for bit");
+        assertArrayEquals(SameResults.bits(scan), SameResults.bits(result.input), "input is the scan bit for bit");
         assertEquals(250, result.displayData.length);
         IdentityHashMap<PeakInfo, Boolean> distinct = new IdentityHashMap<>();
-        for (PeakInfo peak : peaks(result)) distinct.put(peak, true);
+        for (PeakInfo peak : SameResults.peaks(result)) distinct.put(peak, true);
         assertEquals(5, distinct.size());
     }
 
@@ -113,7 +81,7 @@ class CurveAnalysisTest {
         float[] scan = new float[1200];
         Arrays.fill(scan, level);
         AlgoProcessResult result = ScanResultAnalysisAlgo.algoProcess(scan);
-        for (PeakInfo peak : peaks(result)) {
+        for (PeakInfo peak : SameResults.peaks(result)) {
             assertFalse(peak.findPeak);
             assertEquals(0f, peak.area);
             assertEquals(0, peak.peakPos + peak.peakStartPos + peak.peakEndPos);
@@ -123,14 +91,14 @@ class CurveAnalysisTest {
 
     @Test
     void peakOutsideTheCentreToleranceIsNotReported() {
-        AlgoProcessResult result = ScanResultAnalysisAlgo.algoProcess(scanWithPeaks(1000f, 6000f, 40 + 18, 120));
+        AlgoProcessResult result = ScanResultAnalysisAlgo.algoProcess(TestScans.withPeaks(1000f, 6000f, 40 + 18, 120));
         assertFalse(result.pin040.findPeak);
         assertTrue(result.pin120.findPeak);
     }
 
     @Test
     void equalSamplesGiveEqualResults() {
-        float[] scan = scanWithPeaks(800f, 3000f, 40, 160);
+        float[] scan = TestScans.withPeaks(800f, 3000f, 40, 160);
         assertSameResult(ScanResultAnalysisAlgo.algoProcess(scan), ScanResultAnalysisAlgo.algoProcess(scan.clone()));
     }
 
@@ -153,7 +121,7 @@ class CurveAnalysisTest {
         float[][] scans = new float[5][];
         scans[0] = new float[1200];
         Arrays.fill(scans[0], Float.NaN);
-        scans[1] = scanWithPeaks(1000f, 6000f, CENTRES);
+        scans[1] = TestScans.withPeaks(1000f, 6000f, CENTRES);
         scans[1][200] = Float.POSITIVE_INFINITY;
         scans[1][201] = Float.NEGATIVE_INFINITY;
         scans[1][600] = Float.NaN;
@@ -161,12 +129,12 @@ class CurveAnalysisTest {
         Arrays.fill(scans[2], 3.0e38f);
         scans[3] = new float[1200];
         Arrays.fill(scans[3], Float.NEGATIVE_INFINITY);
-        scans[4] = scanWithPeaks(-2.0e9f, 1.0e9f, CENTRES);
+        scans[4] = TestScans.withPeaks(-2.0e9f, 1.0e9f, CENTRES);
         for (float[] scan : scans) {
             AlgoProcessResult first = ScanResultAnalysisAlgo.algoProcess(scan);
             assertEquals(250, first.displayData.length);
             for (float value : first.displayData) assertTrue(Float.isFinite(value), "display value " + value);
-            for (PeakInfo peak : peaks(first)) {
+            for (PeakInfo peak : SameResults.peaks(first)) {
                 if (peak.findPeak) assertTrue(peak.peakStartPos < peak.peakPos && peak.peakPos < peak.peakEndPos);
             }
             assertSameResult(first, ScanResultAnalysisAlgo.algoProcess(scan));
@@ -178,7 +146,7 @@ class CurveAnalysisTest {
         Random random = new Random(20261222L);
         List<float[]> scans = new ArrayList<>();
         for (int i = 0; i < 64; i++) {
-            float[] scan = scanWithPeaks(random.nextFloat() * 60000f, 500f + random.nextFloat() * 8000f,
+            float[] scan = TestScans.withPeaks(random.nextFloat() * 60000f, 500f + random.nextFloat() * 8000f,
                     CENTRES[random.nextInt(5)], CENTRES[random.nextInt(5)] + random.nextInt(9) - 4);
             for (int r = 0; r < scan.length; r++) scan[r] += (float) random.nextGaussian() * 40f;
             scans.add(scan);

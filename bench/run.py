@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""Runs every benchmark and reports medians and ratios: the C++ steps and whole
+analyses beside the reference transcription, then the Java end-to-end benchmark
+against the floor, without and with AppCDS. The tables, with the machine they
+came from, go to bench/latest-results.md and between the two marker comments of
+README.md's Performance section.
+
+    bench/run.py [--quick]      --quick: fewer repetitions, for a smoke run
+"""
+import argparse
+import datetime
+import json
+import os
+import re
+import statistics
+import subprocess
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = ROOT / "build" / "release"
+RESULTS = ROOT / "bench" / "latest-results.md"
+README = ROOT / "README.md"
+BEGIN = "<!-- benchmark tables: bench/run.py writes from here -->"
+END = "<!-- benchmark tables: to here -->"
+TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib", "scan-java"]
+CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
+                "ComputeBaseline"]
+PROCESS_SCAN_TARGETS = {1000: 50, 60000: 100}  # speedup over the reference
+BASELINES = [1000, 60000]
+THREADS = [1, 2, 4, 8]
+NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def output_of(*command):
+    return subprocess.run([str(part) for part in command], check=True, text=True, capture_output=True).stdout
+
+
+def build():
+    subprocess.run([ROOT / "scripts" / "install-deps.sh"], check=True)
+    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    jobs = str(min(os.cpu_count() or 1, 4))
+    subprocess.run(["cmake", "--build", BUILD, "-j", jobs, "--target", *TARGETS], check=True, stdout=subprocess.DEVNULL)
+
+
+def google_benchmark(*arguments):
+    return json.loads(output_of(BUILD / "bench" / "scan-bench", "--benchmark_format=json", *arguments))["benchmarks"]
+
+
+def cpp_medians(repetitions):
+    """ns per call of every step and analysis: medians of randomly interleaved repetitions."""
+    # ProcessScanStream is the Python benchmark's (bench/python-run.sh).
+    runs = google_benchmark("--benchmark_filter=-ProcessScanThreads|ProcessScanStream",
+                            f"--benchmark_repetitions={repetitions}",
+                            "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.05",
+                            "--benchmark_report_aggregates_only=true")
+    return {run["run_name"]: run["real_time"] * NANOSECONDS[run["time_unit"]]
+            for run in runs if run.get("aggregate_name") == "median"}
+
+
+def cpp_threads(rounds):
+    """k: (analyses/s, speedup), medians over rounds of every k run back to back (the load drifts between rounds)."""
+    per_round = [{run["threads"]: run["items_per_second"]
+                  for run in google_benchmark("--benchmark_filter=ProcessScanThreads", "--benchmark_min_time=0.2")}
+                 for _ in range(rounds)]
+    return {k: (statistics.median(r[k] for r in per_round), statistics.median(r[k] / r[1] for r in per_round))
+            for k in sorted(per_round[0])}
+
+
+def java(options, *arguments):
+    paths = dict(line.split("=", 1) for line in (BUILD / "bench" / "java-run.txt").read_text().splitlines())
+    return output_of("java", "-Xms1g", "-Xmx1g", *options, f"-Djava.library.path={paths['LIBRARY_PATH']}",
+                     "-cp", paths["CLASS_PATH"], "com.velmora.olvo.bench.EndToEndBenchmark", *arguments)
+
+
+def java_results(options, rounds, thread_rounds):
+    output = java(options, "--rounds", rounds, "--thread-rounds", thread_rounds)
+    return {name: float(value) for name, value in re.findall(r"^RESULT (\S+) (\S+)$", output, re.M)}
+
+
+def start_up_ms(options, runs):
+    """The median time of a JVM that loads the library, makes every call once and exits."""
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        java(options, "--quick")
+        times.append(time.perf_counter() - start)
+    return statistics.median(times) * 1e3
+
+
+def verdict(met):
+    return "met" if met else "**not met**"
+
+
+def us(nanoseconds):
+    return f"{nanoseconds / 1e3:.2f}"
+
+
+def cpp_tables(medians, threads, repetitions, thread_rounds):
+    lines = [f"C++ (Google Benchmark, median of {repetitions} repetitions, randomly interleaved; "
+             "times in µs per call)", "",
+             "| subject | baseline | library | reference | speedup | target |", "|---|---|---:|---:|---:|---|"]
+    for subject in CPP_SUBJECTS:
+        for baseline in BASELINES:
+            library = medians[f"{subject}/baseline:{baseline}"]
+            reference = medians[f"Reference{subject}/baseline:{baseline}"]
+            speedup = reference / library
+            target = ""
+            if subject == "ProcessScan":
+                needed = PROCESS_SCAN_TARGETS[baseline]
+                target = f"≥ {needed}×: {verdict(speedup >= needed)}"
+            lines.append(f"| {subject} | {baseline} | {us(library)} | {us(reference)} | {speedup:.1f}× | {target} |")
+    ratio = medians["ProcessScan/baseline:60000"] / medians["ProcessScan/baseline:1000"]
+    lines += ["", f"processScan at 60,000 / at 1,000: {ratio:.2f} (target ≤ 1.2: {verdict(ratio <= 1.2)})", "",
+              f"C++ processScan on k threads at once ({thread_rounds} rounds, each running every k; medians, "
+              "speedups taken within each round)", "",
+              "| k | analyses/s | speedup | target ≥ 0.8·k |", "|---:|---:|---:|---|"]
+    for k, (throughput, speedup) in threads.items():
+        lines.append(f"| {k} | {throughput:.0f} | {speedup:.2f} | {'' if k == 1 else verdict(speedup >= 0.8 * k)} |")
+    return lines
+
+
+def java_tables(results, mode, rounds, thread_rounds):
+    lines = ["", f"Java end to end, {mode} (median of {rounds} interleaved rounds; µs per call)", "",
+             "| call | baseline | native method | floor | ratio | target ≤ 1.25 |", "|---|---|---:|---:|---:|---|"]
+    for baseline in BASELINES:
+        for call, floor in [("algoProcess", "algoFloor"), ("fScan", "gainFloor"), ("tScan", "gainFloor")]:
+            native, floor_time = results[f"e2e.{call}.{baseline}"], results[f"e2e.{floor}.{baseline}"]
+            ratio = native / floor_time
+            lines.append(f"| {call} | {baseline} | {us(native)} | {us(floor_time)} | {ratio:.2f} "
+                         f"| {verdict(ratio <= 1.25)} |")
+    floor, conversion = results["e2e.algoFloor.1000"], results["e2e.conversion.1000"]
+    lines += ["", f"The algoProcess floor, {us(floor)} µs: converting the samples {us(conversion)} µs, "
+              f"building the result objects {us(floor - conversion)} µs.", "",
+              f"Java algoProcess and its floor on k threads at once ({mode}; {thread_rounds} rounds, each running "
+              "every k; medians, speedups taken within each round)", "",
+              "| k | algoProcess calls/s | speedup | floor calls/s | floor speedup | speedup / floor speedup "
+              "| target ≥ 0.9 |", "|---:|---:|---:|---:|---:|---:|---|"]
+    for k in THREADS:
+        if f"threads.algoProcess.1000.{k}" not in results:
+            continue
+        relative = results[f"relative-speedup.{k}"]
+        lines.append(f"| {k} | {results[f'threads.algoProcess.1000.{k}']:.0f} "
+                     f"| {results[f'speedup.algoProcess.1000.{k}']:.2f} | {results[f'threads.algoFloor.1000.{k}']:.0f} "
+                     f"| {results[f'speedup.algoFloor.1000.{k}']:.2f} | {relative:.2f} "
+                     f"| {'' if k == 1 else verdict(relative >= 0.9)} |")
+    return lines
+
+
+def machine():
+    cpu = re.search(r"^Model name:\s*(.+)$", output_of("lscpu"), re.M)
+    jdk = subprocess.run(["java", "-version"], text=True, capture_output=True).stderr.splitlines()[0]
+    return (f"Machine: {cpu[1] if cpu else 'unknown'}, {os.cpu_count()} cores; {jdk}; "
+            f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d}.")
+
+
+def write_reports(tables):
+    RESULTS.write_text("\n".join([
+        "## Benchmarks", "",
+        "`bench/run.py` builds Release and runs every benchmark; this is its latest table.",
+        "The floor is a benchmark-only native that converts the samples and builds the same result",
+        "objects as the shipped library, from fixed values, without any analysis.", "", *tables]) + "\n")
+    readme = README.read_text()
+    begin, end = readme.index(BEGIN) + len(BEGIN), readme.index(END)
+    README.write_text(readme[:begin] + "\n" + "\n".join(tables) + "\n" + readme[end:])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
+    quick = parser.parse_args().quick
+    repetitions, java_rounds, thread_rounds, start_up_runs = (3, 5, 3, 3) if quick else (21, 41, 31, 11)
+
+    build()
+    print(f"C++ benchmarks ({repetitions} repetitions)...", flush=True)
+    medians = cpp_medians(repetitions)
+    print(f"C++ thread benchmark ({thread_rounds} rounds)...", flush=True)
+    threads = cpp_threads(thread_rounds)
+    print("Java benchmark without AppCDS...", flush=True)
+    plain = java_results([], java_rounds, thread_rounds)
+    print("Java benchmark with AppCDS...", flush=True)
+    archive = BUILD / "bench" / "app.jsa"
+    archive.unlink(missing_ok=True)
+    java([f"-XX:ArchiveClassesAtExit={archive}"], "--quick")
+    with_archive = [f"-XX:SharedArchiveFile={archive}"]
+    cds = java_results(with_archive, java_rounds, thread_rounds)
+    print(f"JVM start-up, {start_up_runs} runs each...", flush=True)
+    start_up = (start_up_ms([], start_up_runs), start_up_ms(with_archive, start_up_runs))
+
+    tables = [machine(), "", *cpp_tables(medians, threads, repetitions, thread_rounds),
+              *java_tables(plain, "without AppCDS", java_rounds, thread_rounds),
+              *java_tables(cds, "with AppCDS", java_rounds, thread_rounds),
+              "", "Start-up (median of the runs): a JVM that loads the library, makes every call once and exits", "",
+              "| | without AppCDS | with AppCDS |", "|---|---:|---:|",
+              f"| whole run, ms | {start_up[0]:.0f} | {start_up[1]:.0f} |",
+              f"| first algoProcess call (loads the library), ms | {plain['first.algoProcess'] / 1e6:.2f} "
+              f"| {cds['first.algoProcess'] / 1e6:.2f} |"]
+    write_reports(tables)
+    print(RESULTS.read_text())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,47 @@
+# Runs the hex dump of the fixed analyses once on this machine (REFERENCE_PROGRAM, an x86-64
+# Linux build) and then PROGRAM (under EMULATOR, if given) as it is and with SCAN_ALGO_NO_AVX;
+# fails unless both outputs equal the reference byte for byte.
+# -D PROGRAM=… -D REFERENCE_PROGRAM=… -D WORK_DIR=… [-D EMULATOR="command;argument;…"]
+if(NOT EXISTS "${REFERENCE_PROGRAM}")
+  message(FATAL_ERROR "no ${REFERENCE_PROGRAM}: build the x86-64 Linux tests first")
+endif()
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+function(dump name)
+  set(output "${WORK_DIR}/result-hex-dump-${name}.txt")
+  execute_process(COMMAND ${ARGN} OUTPUT_FILE "${output}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} (${name}) failed: ${status}")
+  endif()
+  set(dump_output "${output}" PARENT_SCOPE)
+endfunction()
+
+unset(ENV{SCAN_ALGO_NO_AVX})
+dump(reference "${REFERENCE_PROGRAM}")
+set(reference "${dump_output}")
+
+foreach(path default no-avx)
+  if(path STREQUAL "no-avx")
+    set(ENV{SCAN_ALGO_NO_AVX} 1)
+  endif()
+  dump(${path} ${EMULATOR} "${PROGRAM}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${dump_output}" "${reference}" RESULT_VARIABLE differs)
+  if(differs)
+    # Name the first line that differs, cut short (a curve line holds 1200 words).
+    file(STRINGS "${dump_output}" lines)
+    file(STRINGS "${reference}" expected_lines)
+    set(case "")
+    foreach(line expected IN ZIP_LISTS lines expected_lines)
+      if(expected MATCHES "^analysis ")
+        set(case "${expected}: ")
+      endif()
+      if(NOT line STREQUAL expected)
+        string(SUBSTRING "${line}" 0 160 line)
+        string(SUBSTRING "${expected}" 0 160 expected)
+        message(FATAL_ERROR "${dump_output} differs from ${reference}:\n${case}\n  ${line}…\nexpected\n  ${expected}…")
+      endif()
+    endforeach()
+    message(FATAL_ERROR "${dump_output} differs from ${reference} (line ends or length)")
+  endif()
+  message(STATUS "${path}: the same bytes as ${reference}")
+endforeach()

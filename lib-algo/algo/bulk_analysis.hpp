@@ -1,0 +1,50 @@
+// Many scans in one call: analyses spread over threads, and gain advice, each
+// written into caller-owned arrays with one row per scan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scan_analysis.hpp"
+
+namespace scanalgo {
+
+// Where analyseScans writes: row-major arrays whose row i belongs to scan i.
+// `display` has kDisplayPointCount columns, the others one column per peak
+// window, in kPeakWindows' order.
+struct ScanAnalyses {
+    float* display = nullptr;
+    bool* findPeak = nullptr;
+    std::int32_t* peakPos = nullptr;
+    std::int32_t* peakStartPos = nullptr;
+    std::int32_t* peakEndPos = nullptr;
+    float* area = nullptr;
+};
+
+// Analyses the `count` scans of kScanSampleCount samples each that lie one
+// after the other from `scans`, exactly as processScan does, and writes scan
+// i's display curve and peaks into row i of `out`. The scans are spread over
+// `threads` threads (1: the calling thread alone; 0: one per hardware thread;
+// never more than there are scans), the calling thread one of them, each
+// analysing into a context of its own: the process-wide published context
+// (getAnalysisContext) is neither read nor changed. Refuses, with
+// std::runtime_error, null arrays when `count` > 0; a failure on a thread is
+// rethrown here once every thread has stopped.
+void analyseScans(const float* scans, std::size_t count, const ScanAnalyses& out, unsigned threads);
+
+enum class GainVariant { F, T };
+
+// Where adviseScans writes: one value per scan.
+struct GainAdvices {
+    std::int32_t* code = nullptr;
+    bool* scanAgain = nullptr;
+    std::int32_t* suggestScanGain = nullptr;
+};
+
+// fScanPreProcess or tScanPreProcess of each of the `count` scans laid out as
+// for analyseScans, with scan i's own gain, threshold and target (arrays of
+// `count` values), on the calling thread. Refuses null arrays when `count` > 0.
+void adviseScans(GainVariant variant, const float* scans, std::size_t count, const std::int32_t* scanGain,
+                 const std::int32_t* signalThreshold, const std::int32_t* targetSignal, const GainAdvices& out);
+
+}  // namespace scanalgo

@@ -1,0 +1,35 @@
+"""Scans as the extension takes them: C-contiguous float32, 1200 samples a row."""
+import numpy as np
+
+from . import _core
+
+SCAN_SAMPLES = _core.SCAN_SAMPLES
+
+# Booleans, signed and unsigned integers, floats: what np.asarray(..., dtype=np.float32) converts as numbers.
+_REAL_KINDS = "biuf"
+
+
+def as_scans(scans) -> np.ndarray:
+    """`scans` as a float32 array of shape (1200,) or (N, 1200).
+
+    float32 in C order is returned as it is (no copy); any other real dtype or
+    layout is converted as np.asarray(scans, dtype=np.float32) converts it.
+    TypeError for None, strings, objects and complex values; ValueError for any
+    other shape.
+    """
+    if scans is None:
+        raise TypeError("scans must be an array of real numbers, not None")
+    try:
+        array = np.asarray(scans)
+    except ValueError as error:  # ragged nested sequences
+        raise ValueError(f"scans must have shape (1200,) or (N, 1200): {error}") from None
+    if array.dtype.kind not in _REAL_KINDS:
+        raise TypeError(f"scans must hold real numbers, not values of dtype {array.dtype}")
+    if array.ndim not in (1, 2) or array.shape[-1] != SCAN_SAMPLES:
+        raise ValueError(f"scans must have shape (1200,) or (N, 1200), not {array.shape}")
+    return np.ascontiguousarray(array, dtype=np.float32)
+
+
+def as_rows(scans: np.ndarray) -> np.ndarray:
+    """A view of as_scans' result with one row per scan."""
+    return scans.reshape(-1, SCAN_SAMPLES)

@@ -1,0 +1,66 @@
+"""advise and its result, Advice."""
+from dataclasses import dataclass
+
+import numpy as np
+
+from . import _core
+from ._scans import as_rows, as_scans
+
+_INT32 = np.iinfo(np.int32)
+
+
+@dataclass(frozen=True, eq=False)
+class Advice:
+    """Gain advice for N scans, one value per scan (scalars for a single scan).
+
+    code:         int32, 0: advice computed (every scan here holds 1200 samples).
+    scan_again:   bool, the scan maximum is at or below the threshold: take a new scan.
+    suggest_gain: int32, the gain code (1..255) for the new scan; the given gain
+                  when no new scan is needed.
+    """
+
+    code: np.ndarray
+    scan_again: np.ndarray
+    suggest_gain: np.ndarray
+
+    def __len__(self) -> int:
+        return 1 if np.ndim(self.code) == 0 else len(self.code)
+
+
+def _per_scan(name: str, value, shape) -> np.ndarray:
+    """`value` (an int or an array of ints) broadcast to `shape` as int32."""
+    values = np.asarray(value)
+    if values.dtype.kind not in "iu":
+        raise TypeError(f"{name} must be an int or an array of ints, not {values.dtype} values")
+    if values.size and (values.min() < _INT32.min or values.max() > _INT32.max):
+        raise ValueError(f"{name} must lie within the 32-bit int range")
+    try:
+        broadcast = np.broadcast_to(values, shape)
+    except ValueError:
+        raise ValueError(f"{name} of shape {values.shape} does not broadcast to the scans' {shape}") from None
+    return np.ascontiguousarray(broadcast.reshape(-1), dtype=np.int32)
+
+
+def advise(scans, *, variant, gain, threshold, target) -> Advice:
+    """Advises for each scan whether to take it again, and with which gain code.
+
+    scans: array-like of shape (1200,) or (N, 1200), taken as analyze takes it.
+    variant: "f" for the F scan, "t" for the T scan (their gain curves differ).
+    gain, threshold, target: the scan's gain code, the signal threshold and the
+    target signal; each an int or an (N,) array of ints, broadcast over the scans.
+
+    Raises ValueError for another variant, arguments that do not broadcast or
+    lie outside the 32-bit int range, and scans of another shape; TypeError for
+    non-integer arguments and scans that are not real numbers. The GIL is
+    released while the advice is computed.
+    """
+    if not isinstance(variant, str) or variant not in ("f", "t"):
+        raise ValueError(f"variant must be 'f' or 't', not {variant!r}")
+    array = as_scans(scans)
+    shape = array.shape[:-1]
+    per_scan = [_per_scan(name, value, shape) for name, value in
+                (("gain", gain), ("threshold", threshold), ("target", target))]
+    code, scan_again, suggest_gain = _core.advise_scans(as_rows(array), variant, *per_scan)
+    if array.ndim == 1:
+        return Advice(code[0], scan_again[0], suggest_gain[0])
+    return Advice(code, scan_again, suggest_gain)

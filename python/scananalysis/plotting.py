@@ -1,0 +1,102 @@
+"""plot: the command-line tool's picture of one analysis, with matplotlib."""
+import operator
+
+import numpy as np
+
+from .analysis import Analysis
+
+# Display index k stands for scan positions 4.8k to 4.8k + 4.6.
+SCAN_POSITIONS_PER_INDEX = 4.8
+# Window c covers display indices [c - 20, c + 20); a peak counts within 15 of c.
+HALF_WIDTH = 20
+CENTRE_TOLERANCE = 15
+
+CURVE = "#1f4e8c"
+WINDOW_FILL = ("#eef3fa", "#f4f4f4")
+ACCEPTED_FILL = ("#d9e5f4", "#e4e4e4")
+MAXIMUM = "#c62828"
+EDGE = "#2e7d32"
+CHORD = "#e65100"
+AREA = (1.0, 152 / 255, 0.0, 110 / 255)
+LABEL = "#333333"
+
+
+def _row(analysis: Analysis, index):
+    if not isinstance(analysis, Analysis):
+        raise TypeError(f"plot takes an Analysis, not {type(analysis).__name__}")
+    index = operator.index(index)
+    scans = len(analysis)
+    if not -scans <= index < scans:
+        raise IndexError(f"index {index} is out of range for an analysis of {scans} scan(s)")
+    if analysis.display.ndim == 1:
+        return analysis.display, analysis.found, analysis.peak_pos, analysis.peak_start, analysis.peak_end, analysis.area
+    return tuple(values[index] for values in (analysis.display, analysis.found, analysis.peak_pos,
+                                              analysis.peak_start, analysis.peak_end, analysis.area))
+
+
+def plot(analysis: Analysis, index=0, ax=None):
+    """Draws scan `index` of `analysis` as the command-line tool does and returns the Axes.
+
+    The display curve; the five windows shaded, the band within 15 of each
+    centre (where a maximum is accepted) darker; for every found peak its
+    maximum, its edges, the chord between them and the area between curve and
+    chord, labelled; scan positions on a second axis at the top. Draws into
+    `ax` when given, otherwise into a new figure (matplotlib.pyplot).
+    """
+    display, found, peak_pos, peak_start, peak_end, area = _row(analysis, index)
+    if ax is None:
+        import matplotlib.pyplot as plt
+
+        _, ax = plt.subplots(figsize=(12, 6.4), layout="constrained")
+    from matplotlib.lines import Line2D
+    from matplotlib.patches import Patch
+
+    points = np.arange(len(display))
+    curve = display.astype(np.float64)
+    label_lift = 0.025 * max(0.0, float(curve.max(initial=0.0)))
+    top_of_axes = ax.get_xaxis_transform()
+    for w, centre in enumerate(analysis.centres.tolist()):
+        shade = w % 2
+        ax.axvspan(centre - HALF_WIDTH - 0.5, centre + HALF_WIDTH - 0.5, color=WINDOW_FILL[shade], zorder=0, lw=0)
+        ax.axvspan(centre - CENTRE_TOLERANCE, centre + CENTRE_TOLERANCE, color=ACCEPTED_FILL[shade], zorder=0, lw=0)
+        ax.text(centre, 0.985, f"window {centre}" + ("" if found[w] else ": no peak"), transform=top_of_axes,
+                ha="center", va="top", fontweight="bold", color=LABEL, fontsize=10)
+        if not found[w]:
+            continue
+        start, end, top = int(peak_start[w]), int(peak_end[w]), int(peak_pos[w])
+        if end > start:  # the outline along the curve; closing it draws the chord
+            ax.fill(points[start:end + 1], curve[start:end + 1], color=AREA, lw=0, zorder=1)
+        ax.plot([start, end], [curve[start], curve[end]], color=CHORD, lw=1.8, ls=(0, (4, 2.3)), zorder=3)
+        ax.plot([top], [curve[top]], marker="^", ms=9, color=MAXIMUM, ls="none", zorder=4)
+        ax.plot([start, end], [curve[start], curve[end]], marker="o", ms=7, color=EDGE, ls="none", zorder=4)
+        ax.annotate(f"area {float(area[w]):.1f}", (top, curve[top] + label_lift), ha="center", va="bottom",
+                    color=LABEL, fontsize=10)
+    ax.plot(points, curve, color=CURVE, lw=2, zorder=2)
+
+    ax.set_xlim(-2, len(display) + 1)
+    ax.set_xticks(np.arange(0, len(display), 20))
+    low, high = ax.get_ylim()
+    low = min(low, 0.0) if curve.min(initial=0.0) >= 0.0 else low
+    ax.set_ylim(low, high + 0.18 * (high - low))
+    ax.set_xlabel("display index")
+    ax.set_ylabel("display curve value")
+    ax.grid(axis="y", color="#cccccc", ls=(0, (2, 2)), lw=0.6)
+    ax.set_axisbelow(True)
+    scan_axis = ax.secondary_xaxis("top", functions=(lambda k: k * SCAN_POSITIONS_PER_INDEX,
+                                                     lambda s: s / SCAN_POSITIONS_PER_INDEX))
+    scan_axis.set_xlabel("scan position")
+    scan_axis.set_xticks(np.arange(0, SCAN_POSITIONS_PER_INDEX * len(display) + 1, 100))
+    scans = len(analysis)
+    ax.set_title(f"Display curve of scan {index % scans}" if scans > 1 else "Display curve", fontweight="bold")
+    ax.legend(handles=[
+        Line2D([], [], color=CURVE, lw=2, label="display curve"),
+        Patch(color=ACCEPTED_FILL[0], label=f"window (darker: within {CENTRE_TOLERANCE} of the centre)"),
+        Line2D([], [], marker="^", color=MAXIMUM, ls="none", ms=9, label="peak maximum"),
+        Line2D([], [], marker="o", color=EDGE, ls="none", ms=7, label="peak edges"),
+        Line2D([], [], color=CHORD, lw=1.8, ls=(0, (4, 2.3)), label="chord between the edges"),
+        Patch(color=AREA, label="area between curve and chord"),
+    ], loc="upper center", bbox_to_anchor=(0.5, -0.09), ncols=3, frameon=False, fontsize=9)
+    ax.text(0.5, -0.22, "Display index k stands for scan positions 4.8k to 4.8k + 4.6 (top axis). A window's peak "
+            f"counts only if its maximum lies within {CENTRE_TOLERANCE} of the centre (darker band).",
+            transform=ax.transAxes, ha="center", va="top", fontsize=9, color=LABEL)
+    return ax

@@ -1,0 +1,28 @@
+// scananalysis._core: the scan-algo library for the Python package. The
+// package's own modules give it its public form; nothing here is meant to be
+// called directly.
+#include <string>
+
+#include "bindings.hpp"
+#include "scan_analysis.hpp"
+
+namespace scanbindings {
+
+std::size_t scanCount(const ScanRows& scans) {
+    if (scans.ndim() != 2 || scans.shape(1) != scanalgo::kScanSampleCount) {
+        std::string shape = "(";
+        for (py::ssize_t d = 0; d < scans.ndim(); ++d) shape += (d > 0 ? ", " : "") + std::to_string(scans.shape(d));
+        throw py::value_error("scans must have shape (N, 1200), not " + shape + (scans.ndim() == 1 ? ",)" : ")"));
+    }
+    return static_cast<std::size_t>(scans.shape(0));
+}
+
+}  // namespace scanbindings
+
+PYBIND11_MODULE(_core, module) {
+    module.attr("SCAN_SAMPLES") = scanalgo::kScanSampleCount;
+    module.attr("DISPLAY_POINTS") = scanalgo::kDisplayPointCount;
+    scanbindings::registerAnalysis(module);
+    scanbindings::registerAdvice(module);
+    scanbindings::registerContext(module);
+}
