@@ -95,7 +95,7 @@ final class InputReader implements Pipeline.Reader {
         }
         Path path = Path.of(argument);
         if (Files.isDirectory(path)) throw new IOException("is a directory, not a scan file");
-        return Files.newInputStream(path);
+        return new FileBytes(path);
     }
 
     private static int chunkBytes(long size) {

@@ -6,9 +6,6 @@ import java.lang.invoke.MethodHandles;
 import java.lang.invoke.VarHandle;
 import java.nio.ByteOrder;
 import java.util.Arrays;
-import java.util.concurrent.CancellationException;
-import java.util.concurrent.CompletableFuture;
-import java.util.concurrent.ExecutionException;
 
 /**
  * Cuts a text stream into chunks of whole lines, so that each chunk can be parsed on its own
@@ -18,43 +15,25 @@ import java.util.concurrent.ExecutionException;
  * stream goes on after it when the next chunk is asked for (a caller that stops there never reads
  * the rest of an endless line).
  *
- * <p>Cutting looks only for the last line end of each block read; the lines of a chunk are counted
- * by whoever parses it, and {@link Chunk#firstLine} hands the count on to the next chunk.
+ * <p>Cutting looks for the last line end of each block read and counts the line ends eight bytes
+ * at a time, so that one reading thread keeps up with many parsing ones.
  */
 final class LineChunks {
     static final int MAX_LINE_BYTES = 1 << 20;
 
     /**
-     * Some lines of the stream in {@code bytes[0, length)}; every line but the stream's last ends
-     * with its terminator.
+     * Lines {@code firstLine …} of the stream in {@code bytes[0, length)}; every line but the
+     * stream's last ends with its terminator.
      */
-    record Chunk(byte[] bytes, int length, boolean overlong, CompletableFuture<Long> first,
-                 CompletableFuture<Long> next) {
-        /**
-         * The number of the chunk's first line. Waits until the chunk before has been counted, which
-         * is soon: chunks are taken in stream order, so that chunk is being parsed or done.
-         */
-        long firstLine() {
-            long firstLine;
-            try {
-                firstLine = first.get();
-            } catch (InterruptedException e) {
-                // The batch is being stopped.
-                Thread.currentThread().interrupt();
-                throw new CancellationException("stopped while waiting for the line numbers");
-            } catch (ExecutionException e) {
-                throw new IllegalStateException("line numbers are never refused", e);
-            }
-            next.complete(firstLine + (overlong ? 1 : countLines(bytes, length)));
-            return firstLine;
-        }
-    }
+    record Chunk(byte[] bytes, int length, long firstLine, boolean overlong) {}
 
     private static final byte[] BYTE_ORDER_MARK = {(byte) 0xEF, (byte) 0xBB, (byte) 0xBF};
     private static final byte[] NO_BYTES = {};
     private static final VarHandle LONGS = MethodHandles.byteArrayViewVarHandle(long[].class, ByteOrder.LITTLE_ENDIAN);
     private static final long ALL_NEW_LINES = 0x0A0A_0A0A_0A0A_0A0AL;
     private static final long ALL_CARRIAGE_RETURNS = 0x0D0D_0D0D_0D0D_0D0DL;
+    private static final long ALL_0E = 0x0E0E_0E0E_0E0E_0E0EL;
+    private static final long HIGH_BITS = 0x8080_8080_8080_8080L;
 
     private final InputStream in;
     private final int chunkBytes;
@@ -63,7 +42,7 @@ final class LineChunks {
     private boolean inOverlongLine;   // the rest of an over-long line is still to be skipped
     private boolean started;
     private boolean ended;
-    private CompletableFuture<Long> nextLine = CompletableFuture.completedFuture(1L);
+    private long nextLine = 1;
     private volatile long bytesRead;
 
     /** {@code chunkBytes}: how much to read at once; smaller for small files. */
@@ -164,8 +143,8 @@ final class LineChunks {
     }
 
     private Chunk take(byte[] buffer, int length, boolean overlong) {
-        Chunk chunk = new Chunk(buffer, length, overlong, nextLine, new CompletableFuture<>());
-        nextLine = chunk.next();
+        Chunk chunk = new Chunk(buffer, length, nextLine, overlong);
+        nextLine += overlong ? 1 : countLines(buffer, length);
         return chunk;
     }
 
@@ -187,6 +166,11 @@ final class LineChunks {
         int i = 0;
         for (; i + Long.BYTES <= length; i += Long.BYTES) {
             long word = (long) LONGS.get(bytes, i);
+            // Most words of text hold no byte below 0x0E, so neither line end.
+            if (((word - ALL_0E) & ~word & HIGH_BITS) == 0) {
+                carriageReturnBefore = 0;
+                continue;
+            }
             long newLines = zeroBytes(word ^ ALL_NEW_LINES);
             long carriageReturns = zeroBytes(word ^ ALL_CARRIAGE_RETURNS);
             long pairs = carriageReturns & (newLines >>> Byte.SIZE);
@@ -209,8 +193,8 @@ final class LineChunks {
 
     /** 0x80 in each byte of {@code x} that is zero, 0 in the others. */
     private static long zeroBytes(long x) {
-        long low = (x & 0x7F7F_7F7F_7F7F_7F7FL) + 0x7F7F_7F7F_7F7F_7F7FL;
-        return ~(low | x | 0x7F7F_7F7F_7F7F_7F7FL);
+        long low = (x & ~HIGH_BITS) + ~HIGH_BITS;
+        return ~(low | x | ~HIGH_BITS);
     }
 
     /** The end of the line starting at {@code from}: the index of its terminator, or {@code limit}. */

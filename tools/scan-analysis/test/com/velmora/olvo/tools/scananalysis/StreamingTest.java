@@ -20,6 +20,8 @@ import java.util.List;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.Timeout;
 import org.junit.jupiter.api.io.TempDir;
@@ -66,6 +68,23 @@ class StreamingTest {
         Run all = run("analyze", "--csv", "-q", "--rows", rows.toString());
         assertEquals(1 + 5_000 * ScanGeometry.WINDOWS, all.outLines().size());
         assertEquals("scan-analysis: " + rows + ":4001: this row holds 3 numbers; expected 1200\n", all.err());
+    }
+
+    @Test
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void theProgressBarMovesThroughOneLargeFile() throws IOException {
+        Path rows = dir.resolve("rows.csv");
+        Files.writeString(rows, exampleRows(10_000));
+        Run run = ScanAnalysisCliTest.run(new byte[0], true, "analyze", "--csv", "--rows", "-j", "1", rows.toString());
+        assertEquals(0, run.status(), run.err());
+        // Frames are "\r[###---] N scans"; some must show the file part read.
+        Matcher frame = Pattern.compile("\\[(#*)(-*)\\] \\d+ scans").matcher(run.err());
+        boolean partly = false;
+        while (frame.find()) {
+            assertEquals(30, frame.group(1).length() + frame.group(2).length(), frame.group());
+            partly |= !frame.group(1).isEmpty() && !frame.group(2).isEmpty();
+        }
+        assertTrue(partly, "no frame between empty and full: " + run.err());
     }
 
     /** Standard output that lets the test wait for a number of lines. */
