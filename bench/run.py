@@ -26,7 +26,8 @@ END = "<!-- benchmark tables: to here -->"
 TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib", "scan-java"]
 CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
                 "ComputeBaseline"]
-PROCESS_SCAN_TARGETS = {1000: 50, 60000: 100}  # speedup over the reference
+PROCESS_SCAN_TARGETS = {1000: 130, 60000: 200}  # speedup over the reference
+GAP_TARGET_NS = 2000  # what algoProcess may add above its floor
 BASELINES = [1000, 60000]
 THREADS = [1, 2, 4, 8]
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -120,15 +121,24 @@ def cpp_tables(medians, threads, repetitions, thread_rounds):
     return lines
 
 
-def java_tables(results, mode, rounds, thread_rounds):
-    lines = ["", f"Java end to end, {mode} (median of {rounds} interleaved rounds; µs per call)", "",
-             "| call | baseline | native method | floor | ratio | target ≤ 1.25 |", "|---|---|---:|---:|---:|---|"]
+def java_tables(results, medians, mode, rounds, thread_rounds):
+    lines = ["", f"Java end to end, {mode} (median of {rounds} rounds of calls interleaved at random; µs per call; "
+             "ratios and differences taken within each round)", "",
+             "| call | baseline | native method | floor | ratio | target ≤ 1.25 | above the floor "
+             f"| target ≤ {GAP_TARGET_NS / 1e3:.1f} µs | the analysis in the JVM | C++ processScan |",
+             "|---|---|---:|---:|---:|---|---:|---|---:|---:|"]
     for baseline in BASELINES:
         for call, floor in [("algoProcess", "algoFloor"), ("fScan", "gainFloor"), ("tScan", "gainFloor")]:
-            native, floor_time = results[f"e2e.{call}.{baseline}"], results[f"e2e.{floor}.{baseline}"]
-            ratio = native / floor_time
-            lines.append(f"| {call} | {baseline} | {us(native)} | {us(floor_time)} | {ratio:.2f} "
-                         f"| {verdict(ratio <= 1.25)} |")
+            pair = f"{call}.{baseline}-{floor}.{baseline}"
+            ratio, gap = results[f"ratio.{pair}"], results[f"difference.{pair}"]
+            gap_target = analysis = cpp = ""
+            if call == "algoProcess":
+                gap_target = verdict(gap <= GAP_TARGET_NS)
+                analysis = us(results[f"difference.analysis.{baseline}-conversion.1000"])
+                cpp = us(medians[f"ProcessScan/baseline:{baseline}"])
+            lines.append(f"| {call} | {baseline} | {us(results[f'e2e.{call}.{baseline}'])} "
+                         f"| {us(results[f'e2e.{floor}.{baseline}'])} | {ratio:.2f} | {verdict(ratio <= 1.25)} "
+                         f"| {us(gap)} | {gap_target} | {analysis} | {cpp} |")
     floor, conversion = results["e2e.algoFloor.1000"], results["e2e.conversion.1000"]
     lines += ["", f"The algoProcess floor, {us(floor)} µs: converting the samples {us(conversion)} µs, "
               f"building the result objects {us(floor - conversion)} µs.", "",
@@ -188,8 +198,8 @@ def main():
     start_up = (start_up_ms([], start_up_runs), start_up_ms(with_archive, start_up_runs))
 
     tables = [machine(), "", *cpp_tables(medians, threads, repetitions, thread_rounds),
-              *java_tables(plain, "without AppCDS", java_rounds, thread_rounds),
-              *java_tables(cds, "with AppCDS", java_rounds, thread_rounds),
+              *java_tables(plain, medians, "without AppCDS", java_rounds, thread_rounds),
+              *java_tables(cds, medians, "with AppCDS", java_rounds, thread_rounds),
               "", "Start-up (median of the runs): a JVM that loads the library, makes every call once and exits", "",
               "| | without AppCDS | with AppCDS |", "|---|---:|---:|",
               f"| whole run, ms | {start_up[0]:.0f} | {start_up[1]:.0f} |",

@@ -21,6 +21,6 @@ setup(
     packages=find_packages(include=["scananalysis", "scananalysis.*"]),
     python_requires=">=3.9",
     install_requires=["numpy"],
-    extras_require={"pandas": ["pandas"], "plot": ["matplotlib"]},
+    extras_require={"pandas": ["pandas"], "plot": ["matplotlib"], "distributed": ["dask", "distributed", "pandas"]},
     cmake_install_target="install-python-module",
 )

@@ -38,6 +38,7 @@ SCAN_ANALYSIS_JAVA="$java" \
 SCAN_ANALYSIS_JAR="$build/java/marvesta-opt-algo-java.jar" \
 SCAN_ANALYSIS_JNI_LIBRARY="$PWD/$build/native/libmarvesta-opt-algo-java-lib.so" \
 SCAN_REFERENCE_RESULTS="$build/tests/reference-results" \
+SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
 MPLBACKEND=Agg \
   "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
 

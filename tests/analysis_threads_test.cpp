@@ -69,6 +69,35 @@ std::vector<Expected> expectedAnalyses() {
 
 // Each thread publishes from contexts of its own; when a thread ends, its
 // analysis stays the published one unless a later analysis replaced it.
+// The documented round trip through a thread's call storage gives the
+// results of fresh records and keeps the storage's capacity; another thread
+// has storage of its own.
+TEST(ProcessScanThreads, EachThreadKeepsItsOwnCallStorage) {
+    const std::vector<Expected> expected = {analysedAlone(scantest::assayScan(1000.0)),
+                                            analysedAlone(scantest::assayScan(60000.0))};
+    ScanCallStorage& storage = threadScanCallStorage();
+    EXPECT_EQ(&storage, &threadScanCallStorage());
+    const float* samples = nullptr;
+    const float* display = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        for (const Expected& one : expected) {
+            storage.samples.assign(one.scan.begin(), one.scan.end());
+            ASSERT_EQ(processScan(std::move(storage.samples), &storage.result), kDone);
+            EXPECT_TRUE(sameResult(storage.result, one.result));
+            storage.samples = std::move(storage.result.input);
+            if (round > 0) {
+                EXPECT_EQ(storage.samples.data(), samples) << "the samples' storage was replaced";
+                EXPECT_EQ(storage.result.displayData.data(), display) << "the display curve's storage was replaced";
+            }
+            samples = storage.samples.data();
+            display = storage.result.displayData.data();
+        }
+    }
+    const ScanCallStorage* other = nullptr;
+    std::thread([&] { other = &threadScanCallStorage(); }).join();
+    EXPECT_NE(other, &storage);
+}
+
 TEST(ProcessScanThreads, AnEndedThreadsAnalysisStaysPublishedUntilReplaced) {
     const std::vector<Expected> expected = expectedAnalyses();
     ASSERT_GE(expected.size(), 5u);

@@ -103,10 +103,19 @@ TEST(VectorPaths, APathThisProcessorLacksIsRefused) {
     const SampleVector curve(250, 1.0f);
     for (const VectorPath path : {VectorPath::Scalar, VectorPath::Sse2, VectorPath::Avx, static_cast<VectorPath>(7)}) {
         SCOPED_TRACE(nameOf(path));
+        AnalysisContext context;
+        context.secondDerivative = curve;
+        PeakResult peak;
         if (isAvailable(path)) {
             EXPECT_NO_THROW(differentiate(curve, 5, path));
+            EXPECT_NO_THROW(computeBaseline(curve, path));
+            EXPECT_NO_THROW(searchPeak(context, curve, 100, 140, peak, path));
+            EXPECT_NO_THROW(maxSecondDerivativeIndex(curve, 100, 120, path));
         } else {
             EXPECT_THROW(differentiate(curve, 5, path), std::runtime_error);
+            EXPECT_THROW(computeBaseline(curve, path), std::runtime_error);
+            EXPECT_THROW(searchPeak(context, curve, 100, 140, peak, path), std::runtime_error);
+            EXPECT_THROW(maxSecondDerivativeIndex(curve, 100, 120, path), std::runtime_error);
             AlgoResult result;
             EXPECT_THROW(processScan(SampleVector(1200, 1.0f), &result, path), std::runtime_error);
         }
@@ -418,6 +427,57 @@ TEST(Differentiate, TwiceMatchesTheReference) {
             ASSERT_TRUE(sameBits(differentiate(differentiate(curve, 5, path), 5, path), expected)) << nameOf(path);
         }
     }
+}
+
+// Whole numbers within ±2^21, as a display curve holds, take single-precision
+// steps on the vector paths: curves right up to the bound (−0 among them), and
+// the same with one value just past it or one fraction, which the fits then
+// take as before.
+TEST(Differentiate, WholeNumbersAroundTheirBoundMatchTheReference) {
+    constexpr float kBound = 2097152.0f;
+    for (int index = 0; index < cases(2000); ++index) {
+        const std::uint32_t seed = caseSeed(14, index);
+        std::mt19937 random(seed);
+        const std::size_t size = static_cast<std::size_t>(chance(random, 0.5) ? 250 : uniformInt(random, 5, 40));
+        const double magnitude = logUniform(random, 1.0, kBound);
+        SampleVector curve(size);
+        for (float& value : curve) {
+            value = static_cast<float>(std::round(uniform(random, -magnitude, magnitude)));
+            if (chance(random, 0.05)) value = chance(random, 0.5) ? kBound : -kBound;
+            if (chance(random, 0.05)) value = -0.0f;
+        }
+        const int spoil = index % 3;  // 0: none, 1: a value past the bound, 2: a fraction
+        const std::size_t spoilt = static_cast<std::size_t>(uniformInt(random, 0, static_cast<int>(size) - 1));
+        if (spoil == 1) curve[spoilt] = chance(random, 0.5) ? kBound + 1.0f : -kBound - 1.0f;
+        if (spoil == 2) curve[spoilt] += 0.5f;
+        SCOPED_TRACE(caseName(seed, std::to_string(size) + " whole values, spoilt " + std::to_string(spoil)));
+        const SampleVector expected = referenceDifferentiate(curve, 5);
+        for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(differentiate(curve, 5, path), expected)) << nameOf(path);
+    }
+}
+
+// The two identities the single-precision slopes of whole numbers rest on, on
+// every value they are taken for, through the fit's own steps: 10 · (S / 5)
+// gives 2S back for every whole sum |S| ≤ 5 · 2^21 of five values, and the
+// 64-bit quotient N / 10 narrowed is the 32-bit quotient for every whole
+// numerator |N| ≤ 2^24.
+TEST(Differentiate, WholeNumberSlopesRestOnExactIdentities) {
+    volatile double count = 5.0;  // the fit's n, xMean · n and spread for a window of five
+    volatile double countXMean = 10.0;
+    volatile double spread = 10.0;
+    const std::int64_t stride = kReducedLoad ? 61 : 1;
+    std::int64_t wrongSums = 0;
+    for (std::int64_t s = -(std::int64_t{5} << 21); s <= (std::int64_t{5} << 21); s += stride) {
+        const double sumY = static_cast<double>(s);
+        if (countXMean * (sumY / count) != 2.0 * sumY && wrongSums++ == 0) ADD_FAILURE() << "sum " << s;
+    }
+    std::int64_t wrongQuotients = 0;
+    for (std::int64_t n = -(std::int64_t{1} << 24); n <= (std::int64_t{1} << 24); n += stride) {
+        const float narrowed = static_cast<float>(static_cast<double>(n) / spread);
+        if (!sameBits(narrowed, static_cast<float>(n) / 10.0f) && wrongQuotients++ == 0) ADD_FAILURE() << "numerator " << n;
+    }
+    EXPECT_EQ(wrongSums, 0);
+    EXPECT_EQ(wrongQuotients, 0);
 }
 
 TEST(Smooth, MatchesTheReference) { compareWindowOperation(5, {{"smooth", smooth}}, referenceSmooth); }

@@ -1,8 +1,9 @@
 // The floor of the end-to-end benchmark: what every call of the shipped library
-// costs without any analysis. The samples are converted by the same
-// toSampleVector and the results built by the same code, the contract's way,
-// from fixed values. Benchmark-only; never shipped.
+// costs without any analysis. The samples are converted by the same code, into
+// the same per-thread storage for algoProcess, and the results built by the
+// same code, the contract's way, from fixed values. Benchmark-only; never shipped.
 #include <algorithm>
+#include <utility>
 
 #include "com_velmora_olvo_bench_FloorNatives.h"
 #include "java_bridge.hpp"
@@ -27,12 +28,16 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_algoProcessFloor(JNIEnv* env, jclass,
                                                                                   jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&] {
-        scanalgo::AlgoResult result{};
-        result.input = scanjni::toSampleVector(env, samples);
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
+        scanalgo::AlgoResult& result = storage.result;
+        result.input = std::move(storage.samples);
         result.displayData = fixedDisplayCurve();
         const scanalgo::PeakResult peak{true, 1234.5f, 120, 105, 135};
         result.pin040 = result.pin080 = result.pin120 = result.pin160 = result.pin200 = peak;
-        return scanjni::createAlgoProcessResult(env, result);
+        const jobject object = scanjni::createAlgoProcessResult(env, result);
+        storage.samples = std::move(result.input);
+        return object;
     });
 }
 
@@ -50,7 +55,21 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_gainAdviceFlo
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_conversionOnly(JNIEnv* env, jclass,
                                                                                 jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
-        scanjni::toSampleVector(env, samples);
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
+        return nullptr;
+    });
+}
+
+// The conversion and the analysis without the result objects: with conversionOnly,
+// what the analysis itself costs inside the JVM.
+JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_analysisOnly(JNIEnv* env, jclass,
+                                                                              jfloatArray samples) {
+    return scanjni::guardEntryPoint(env, [&]() -> jobject {
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
+        scanalgo::processScan(std::move(storage.samples), &storage.result);
+        storage.samples = std::move(storage.result.input);
         return nullptr;
     });
 }

@@ -70,13 +70,42 @@ struct ValueSurvey {
 // The bound is the smallest of the maxima of 16 interleaved groups. Each
 // maximum is a value of its own (−∞ for a group without any), so 16 values are
 // at least as large.
+#if SCAN_AVX_DISPATCH
+// surveyValues' vector part on AVX, groups 0 … 7 and 8 … 15 in two vectors;
+// NaNs are counted as floats, exact far beyond any curve's length. Returns
+// how many values it took.
+SCAN_AVX std::size_t surveyByEight(const float* values, std::size_t count, float* maxima, std::size_t& nanCount) {
+    __m256 lanes[2] = {_mm256_set1_ps(kNegativeInfinity), _mm256_set1_ps(kNegativeInfinity)};
+    __m256 nans = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    std::size_t j = 0;
+    for (; j + kThresholdGroups <= count && j < (std::size_t{1} << 24); j += kThresholdGroups) {
+        for (std::size_t v = 0; v < 2; ++v) {
+            const __m256 chunk = _mm256_loadu_ps(values + j + 8 * v);
+            // MAXPS passes on its second operand when either is NaN: the maximum so far.
+            lanes[v] = _mm256_max_ps(chunk, lanes[v]);
+            nans = _mm256_add_ps(nans, _mm256_and_ps(_mm256_cmp_ps(chunk, chunk, _CMP_UNORD_Q), one));
+        }
+    }
+    _mm256_storeu_ps(maxima, lanes[0]);
+    _mm256_storeu_ps(maxima + 8, lanes[1]);
+    float laneNans[8];
+    _mm256_storeu_ps(laneNans, nans);
+    for (const float lane : laneNans) nanCount += static_cast<std::size_t>(lane);
+    return j;
+}
+#endif
+
 ValueSurvey surveyValues(const float* values, std::size_t count, [[maybe_unused]] VectorPath path) {
     float maxima[kThresholdGroups];
     std::fill(std::begin(maxima), std::end(maxima), kNegativeInfinity);
     std::size_t nanCount = 0;
     std::size_t j = 0;
+#if SCAN_AVX_DISPATCH
+    if (path == VectorPath::Avx) j = surveyByEight(values, count, maxima, nanCount);
+#endif
 #if SCAN_SSE2
-    if (takesSse2(path)) {
+    if (path == VectorPath::Sse2) {
         constexpr std::size_t kVectors = kThresholdGroups / 4;
         __m128 lanes[kVectors];
         for (__m128& lane : lanes) lane = _mm_set1_ps(kNegativeInfinity);
@@ -106,24 +135,27 @@ ValueSurvey surveyValues(const float* values, std::size_t count, [[maybe_unused]
     return {count - nanCount, *std::min_element(std::begin(maxima), std::end(maxima))};
 }
 
-// Appends the values at or above `bound` (never NaN) to `out`.
-void collectAtOrAbove(const float* values, std::size_t count, float bound, SampleVector& out,
-                      [[maybe_unused]] VectorPath path) {
+// Writes the values at or above `bound` (never NaN) to out, which has room
+// for `count`, and returns how many there are.
+std::size_t collectAtOrAbove(const float* values, std::size_t count, float bound, float* out,
+                             [[maybe_unused]] VectorPath path) {
     std::size_t j = 0;
+    std::size_t collected = 0;
 #if SCAN_SSE2
     if (takesSse2(path)) {
         const __m128 bounds = _mm_set1_ps(bound);
         for (; j + 4 <= count; j += 4) {
-            const int atOrAbove = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(values + j), bounds));
-            for (std::size_t l = 0; atOrAbove != 0 && l < 4; ++l) {
-                if ((atOrAbove >> l) & 1) out.push_back(values[j + l]);
+            auto atOrAbove = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(values + j), bounds)));
+            for (; atOrAbove != 0; atOrAbove &= atOrAbove - 1) {
+                out[collected++] = values[j + static_cast<std::size_t>(__builtin_ctz(atOrAbove))];
             }
         }
     }
 #endif
     for (; j < count; ++j) {
-        if (values[j] >= bound) out.push_back(values[j]);
+        if (values[j] >= bound) out[collected++] = values[j];
     }
+    return collected;
 }
 
 struct SumBelowLimit {
@@ -188,10 +220,71 @@ std::optional<SumBelowLimit> exactWholeSumBelow(const float* values, std::size_t
 }
 #endif
 
+#if SCAN_AVX_DISPATCH
+// exactWholeSumBelow eight lanes at a time. Within its bound every partial
+// sum, in whatever order, is a whole number within ±2^24, so float lanes add
+// as exactly as int lanes would, and so do the counts.
+SCAN_AVX std::optional<SumBelowLimit> exactWholeSumBelowByEight(const float* values, std::size_t count, float limit) {
+    if (count >= (std::size_t{1} << 24)) return std::nullopt;  // the float counts would no longer be exact
+    const __m256 limits = _mm256_set1_ps(limit);
+    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 sums = _mm256_setzero_ps();
+    __m256 counts = _mm256_setzero_ps();
+    __m256 notWhole = _mm256_setzero_ps();
+    __m256 largestMagnitude = _mm256_setzero_ps();
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256 chunk = _mm256_loadu_ps(values + j);
+        const __m256 below = _mm256_cmp_ps(chunk, limits, _CMP_LT_OQ);  // false for NaN
+        const __m256 whole = _mm256_round_ps(chunk, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        notWhole = _mm256_or_ps(notWhole, _mm256_andnot_ps(_mm256_cmp_ps(whole, chunk, _CMP_EQ_OQ), below));
+        sums = _mm256_add_ps(sums, _mm256_and_ps(chunk, below));
+        counts = _mm256_add_ps(counts, _mm256_and_ps(one, below));
+        largestMagnitude = _mm256_max_ps(largestMagnitude, _mm256_and_ps(_mm256_and_ps(chunk, magnitudeMask), below));
+    }
+    if (_mm256_movemask_ps(notWhole) != 0) return std::nullopt;
+    float laneSums[8];
+    float laneCounts[8];
+    float laneMagnitudes[8];
+    _mm256_storeu_ps(laneSums, sums);
+    _mm256_storeu_ps(laneCounts, counts);
+    _mm256_storeu_ps(laneMagnitudes, largestMagnitude);
+    // Whole values of at most 2^24 in magnitude (or the test below fails):
+    // each lane's is a whole number, its sum exact in 64 bits.
+    std::int64_t sum = 0;
+    std::int64_t counted = 0;
+    float largest = 0.0f;
+    for (std::size_t l = 0; l < 8; ++l) {
+        if (!(laneMagnitudes[l] <= kExactIntegerBound)) return std::nullopt;  // also rules out ±∞ lane sums
+        sum += static_cast<std::int64_t>(laneSums[l]);
+        counted += static_cast<std::int64_t>(laneCounts[l]);
+        largest = std::max(largest, laneMagnitudes[l]);
+    }
+    for (; j < count; ++j) {
+        const float value = values[j];
+        if (!(value < limit)) continue;
+        if (!(std::fabs(value) <= kExactIntegerBound) || std::trunc(value) != value) return std::nullopt;
+        sum += static_cast<std::int64_t>(value);
+        ++counted;
+        largest = std::max(largest, std::fabs(value));
+    }
+    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactIntegerBound)) {
+        return std::nullopt;
+    }
+    return SumBelowLimit{static_cast<float>(sum), static_cast<std::int32_t>(counted)};
+}
+#endif
+
 // sum = sum + value over the values below the limit, in index order, from +0.
 SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit, [[maybe_unused]] VectorPath path) {
+#if SCAN_AVX_DISPATCH
+    if (path == VectorPath::Avx) {
+        if (const std::optional<SumBelowLimit> exact = exactWholeSumBelowByEight(values, count, limit)) return *exact;
+    }
+#endif
 #if SCAN_SSE2
-    if (takesSse2(path)) {
+    if (path == VectorPath::Sse2) {
         if (const std::optional<SumBelowLimit> exact = exactWholeSumBelow(values, count, limit)) return *exact;
     }
 #endif
@@ -209,6 +302,7 @@ SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit,
 }  // namespace
 
 float computeBaseline(const SampleVector& curve, VectorPath path) {
+    checkAvailable(path, "computeBaseline");
     checkCondition(!curve.empty(), "computeBaseline: the curve is empty");
     const std::size_t n = curve.size();
     const std::size_t target = n - 15 * n / 250;
@@ -226,12 +320,18 @@ float computeBaseline(const SampleVector& curve, VectorPath path) {
     // of up to 283 values), only the values at or above a bound on the 16th
     // largest are candidates, usually a few dozen.
     const std::size_t rank = survey.countable - target + 1;
-    SampleVector candidates;
-    candidates.reserve(survey.countable);
-    collectAtOrAbove(values, count, rank <= kThresholdGroups ? survey.sixteenthLargestBound : kNegativeInfinity,
-                     candidates, path);
-    const auto targetValue = candidates.end() - static_cast<std::ptrdiff_t>(rank);
-    std::nth_element(candidates.begin(), targetValue, candidates.end());
+    // The candidates of a display curve's length fit on the stack.
+    float nearby[kDisplayPointCount];
+    SampleVector elsewhere;
+    float* candidates = nearby;
+    if (count > std::size(nearby)) {
+        elsewhere.resize(count);
+        candidates = elsewhere.data();
+    }
+    const std::size_t candidateCount = collectAtOrAbove(
+        values, count, rank <= kThresholdGroups ? survey.sixteenthLargestBound : kNegativeInfinity, candidates, path);
+    float* const targetValue = candidates + candidateCount - rank;
+    std::nth_element(candidates, targetValue, candidates + candidateCount);
     const std::optional<float> limit = firstBaselineLimitAbove(*targetValue);
     checkCondition(limit.has_value(), "computeBaseline: too many values lie beyond every limit (2^30 and up)");
 

@@ -164,11 +164,8 @@ void displayGroup(const float* raw, std::size_t firstRow, float* display) {
 
 // AVX takes the scans within the plain bound; SSE2 everything else.
 void vectorDisplayPoints(const SampleVector& raw, float* display, VectorPath path) {
+    if (path == VectorPath::Avx && plainDisplayPointsWithAvx(raw.data(), display)) return;
     const bool plain = withinPlainBound(raw);
-    if (plain && path == VectorPath::Avx) {
-        plainDisplayPointsWithAvx(raw.data(), display);
-        return;
-    }
     const auto group = plain ? displayGroup<plainTruncatedStep> : displayGroup<truncatedStep>;
     // The last group overlaps the one before: its rows get the same points twice.
     for (std::size_t next = 0; next < kScanRows; next += kGroupRows) {

@@ -23,10 +23,11 @@ inline SampleVector displayCurve(const SampleVector& raw, VectorPath path) {
 // display block take a plain step (see display_curve.cpp).
 constexpr float kPlainSampleBound = kExactIntegerBound;
 
-// Display points 0 … 248 of a scan of kScanSampleCount samples, all within
-// ±kPlainSampleBound, on AVX; point 249 is left for the caller to copy point
-// 248 into. Needs AVX (VectorPath::Avx available).
-void plainDisplayPointsWithAvx(const float* raw, float* display);
+// Display points 0 … 248 of a scan of kScanSampleCount samples on AVX, where
+// every sample lies within ±kPlainSampleBound; point 249 is left for the
+// caller to copy point 248 into. False, with nothing written, where a sample
+// does not. Needs AVX (VectorPath::Avx available).
+bool plainDisplayPointsWithAvx(const float* raw, float* display);
 
 // The means of eight block sums as the AVX display curve takes them: for whole
 // floats below 2^31 in magnitude, float(int(sum) / 24) with int division.

@@ -81,11 +81,11 @@ SCAN_AVX __m256 wholeMean(__m256 sums) {
 SCAN_AVX void loadRows(const float* raw, std::size_t firstRow, __m256* samples) {
     const float* rows = raw + firstRow * kBlock;
     for (std::size_t c = 0; c < kBlock; c += 4) loadColumns(rows, c, samples + c);
-    float next[kLanes];
-    for (std::size_t l = 0; l < kLanes; ++l) {
-        next[l] = firstRow + l + 1 < kRows ? rows[(l + 1) * kBlock] : 0.0f;
-    }
-    samples[kBlock] = _mm256_loadu_ps(next);
+    // Lane by lane into the register (eight scalar stores read back as one
+    // vector would wait for all of them).
+    const float last = firstRow + kLanes < kRows ? rows[kLanes * kBlock] : 0.0f;
+    samples[kBlock] = _mm256_setr_ps(rows[kBlock], rows[2 * kBlock], rows[3 * kBlock], rows[4 * kBlock],
+                                     rows[5 * kBlock], rows[6 * kBlock], rows[7 * kBlock], last);
 }
 
 // Up-sampled values 5c … 5c + 4 of each row: sample c, then each value the
@@ -102,14 +102,40 @@ SCAN_AVX void upSampleColumn(const __m256* samples, std::size_t c, __m256* upSam
 }
 
 // Display points (firstRow + l) · 5 + q from the sums of block q of each row
-// l. The scan's last block holds no mean: its point, the last, is replaced by
-// the one before once all sets are done.
+// l. An 8×8 transpose (three of its vectors unused) turns the means into one
+// vector per row, row l's five means first; each row's store also writes three
+// points of the next row, which that row's own store (or the next set's)
+// writes again. The scan's last row stores only its five: its last point, the
+// curve's, is replaced by the one before once all sets are done.
 SCAN_AVX void storeMeans(const __m256* sums, std::size_t firstRow, float* display) {
-    alignas(32) float means[kUpFactor][kLanes];
-    for (std::size_t q = 0; q < kUpFactor; ++q) _mm256_store_ps(means[q], wholeMean(sums[q]));
+    __m256 m[kLanes];
+    for (std::size_t q = 0; q < kUpFactor; ++q) m[q] = wholeMean(sums[q]);
+    for (std::size_t q = kUpFactor; q < kLanes; ++q) m[q] = _mm256_setzero_ps();
+    __m256 pairs[kLanes];
+    for (std::size_t q = 0; q < kLanes; q += 2) {
+        pairs[q] = _mm256_unpacklo_ps(m[q], m[q + 1]);
+        pairs[q + 1] = _mm256_unpackhi_ps(m[q], m[q + 1]);
+    }
+    __m256 quads[kLanes];
+    for (std::size_t half = 0; half < kLanes; half += 4) {
+        quads[half] = _mm256_shuffle_ps(pairs[half], pairs[half + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[half + 1] = _mm256_shuffle_ps(pairs[half], pairs[half + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        quads[half + 2] = _mm256_shuffle_ps(pairs[half + 1], pairs[half + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[half + 3] = _mm256_shuffle_ps(pairs[half + 1], pairs[half + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    // Rows 0 … 3 sit in the low halves of the quads, rows 4 … 7 in the high ones.
+    __m256 rows[kLanes];
+    for (std::size_t l = 0; l < 4; ++l) {
+        rows[l] = _mm256_permute2f128_ps(quads[l], quads[l + 4], 0x20);
+        rows[l + 4] = _mm256_permute2f128_ps(quads[l], quads[l + 4], 0x31);
+    }
     float* points = display + firstRow * kUpFactor;
     for (std::size_t l = 0; l < kLanes; ++l) {
-        for (std::size_t q = 0; q < kUpFactor; ++q) points[l * kUpFactor + q] = means[q][l];
+        if (firstRow + l + 1 < kRows) {
+            _mm256_storeu_ps(points + kUpFactor * l, rows[l]);
+        } else {
+            _mm256_maskstore_ps(points + kUpFactor * l, _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0), rows[l]);
+        }
     }
 }
 
@@ -118,6 +144,29 @@ SCAN_AVX void storeMeans(const __m256* sums, std::size_t firstRow, float* displa
 constexpr std::size_t kSets = (kRows + kLanes - 1) / kLanes;
 
 constexpr std::size_t firstRowOfSet(std::size_t set) { return std::min(set * kLanes, kRows - kLanes); }
+
+// Whether every sample lies within ±kPlainSampleBound (NaN does not).
+SCAN_AVX bool withinPlainBound(const float* raw) {
+    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 bound = _mm256_set1_ps(kPlainSampleBound);
+    constexpr std::size_t kChains = 4;  // independent AND chains over strides of 32 samples
+    __m256 within[kChains];
+    for (__m256& lanes : within) lanes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    std::size_t i = 0;
+    for (; i + kChains * kLanes <= static_cast<std::size_t>(kScanSampleCount); i += kChains * kLanes) {
+        for (std::size_t v = 0; v < kChains; ++v) {
+            const __m256 magnitude = _mm256_and_ps(_mm256_loadu_ps(raw + i + kLanes * v), magnitudeMask);
+            within[v] = _mm256_and_ps(within[v], _mm256_cmp_ps(magnitude, bound, _CMP_LE_OQ));
+        }
+    }
+    for (std::size_t v = 0; i < static_cast<std::size_t>(kScanSampleCount); i += kLanes, ++v) {
+        const __m256 magnitude = _mm256_and_ps(_mm256_loadu_ps(raw + i), magnitudeMask);
+        within[v] = _mm256_and_ps(within[v], _mm256_cmp_ps(magnitude, bound, _CMP_LE_OQ));
+    }
+    static_assert(static_cast<std::size_t>(kScanSampleCount) % kLanes == 0, "whole vectors of samples");
+    const __m256 all = _mm256_and_ps(_mm256_and_ps(within[0], within[1]), _mm256_and_ps(within[2], within[3]));
+    return _mm256_movemask_ps(all) == 0xff;
+}
 
 // The display points of a scan within the plain bound.
 SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
@@ -147,9 +196,11 @@ SCAN_AVX void plainDisplayPoints(const float* raw, float* display) {
 
 }  // namespace
 
-void plainDisplayPointsWithAvx(const float* raw, float* display) {
+bool plainDisplayPointsWithAvx(const float* raw, float* display) {
     checkAvailable(VectorPath::Avx, "plainDisplayPointsWithAvx");
+    if (!withinPlainBound(raw)) return false;
     plainDisplayPoints(raw, display);
+    return true;
 }
 
 namespace {
@@ -165,7 +216,7 @@ void wholeMeansWithAvx(const float* sums, float* means) {
     eightWholeMeans(sums, means);
 }
 #else
-void plainDisplayPointsWithAvx(const float*, float*) {
+bool plainDisplayPointsWithAvx(const float*, float*) {
     refuseUnavailablePath(VectorPath::Avx, "plainDisplayPointsWithAvx");
 }
 

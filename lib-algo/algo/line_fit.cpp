@@ -15,11 +15,33 @@
 namespace scanalgo {
 namespace {
 
+#if SCAN_AVX_DISPATCH
+// allFinite's vector part on AVX; returns how many values it took, or none
+// (count + 1) where one of them is not finite.
+SCAN_AVX std::size_t finitePrefixByEight(const float* values, std::size_t count) {
+    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256 finite = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 magnitude = _mm256_and_ps(_mm256_loadu_ps(values + i), magnitudeMask);
+        finite = _mm256_and_ps(finite, _mm256_cmp_ps(magnitude, infinity, _CMP_LT_OQ));  // false for NaN
+    }
+    return _mm256_movemask_ps(finite) == 0xff ? i : count + 1;
+}
+#endif
+
 // Whether every one of values[0..count) is finite (neither NaN nor ±∞).
 bool allFinite(const float* values, std::size_t count, [[maybe_unused]] VectorPath path) {
     std::size_t i = 0;
+#if SCAN_AVX_DISPATCH
+    if (path == VectorPath::Avx) {
+        i = finitePrefixByEight(values, count);
+        if (i > count) return false;
+    }
+#endif
 #if SCAN_SSE2
-    if (takesSse2(path)) {
+    if (path == VectorPath::Sse2) {
         const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
         __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
@@ -243,6 +265,7 @@ SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int3
 }
 
 void slidingSlopes(const float* values, std::size_t window, std::size_t windowCount, float* out, VectorPath path) {
+    if (window == static_cast<std::size_t>(kDerivativeWindow) && wholeNumberSlopes(values, windowCount, out, path)) return;
     const PositionTerms positions(window);
     positions.slopes(values, window, windowCount, out, path);
 }

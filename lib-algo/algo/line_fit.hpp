@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "scan_geometry.hpp"
+
 #include "vector_path.hpp"
 
 namespace scanalgo {
@@ -12,5 +14,15 @@ namespace scanalgo {
 // out[0 … windowCount − 1]. Raises "sumXX - n * xMean * xMean == 0" where the
 // positions have no spread (a window of 1).
 void slidingSlopes(const float* values, std::size_t window, std::size_t windowCount, float* out, VectorPath path);
+
+// Whole numbers within this bound take wholeNumberSlopes: 2^21.
+constexpr float kWholeSlopeBound = 2097152.0f;
+
+// slidingSlopes for windows of kDerivativeWindow values where every value read
+// is a whole number within ±kWholeSlopeBound (the display curve holds whole
+// numbers only): the same bits from single-precision steps
+// (whole_number_slopes.cpp). False where a value is not, or on the scalar
+// path; `out` may then hold some slopes, which the caller writes again.
+bool wholeNumberSlopes(const float* values, std::size_t windowCount, float* out, VectorPath path);
 
 }  // namespace scanalgo

@@ -50,8 +50,10 @@ Publication& publication() {
     return *instance;
 }
 
+// A thread's own state: its contexts, and the storage its callers keep.
 struct ThreadSlot {
     ContextSlot slot;
+    ScanCallStorage calls;
 
     // Made here, where a failure can still reach the caller, so that the
     // destructor below never allocates.
@@ -90,7 +92,7 @@ DWORD threadSlotIndex() {
     return index;
 }
 
-ContextSlot& threadSlot() {
+ThreadSlot& thisThreadSlot() {
     const DWORD index = threadSlotIndex();
     auto* mine = static_cast<ThreadSlot*>(FlsGetValue(index));
     if (mine == nullptr) {
@@ -98,16 +100,20 @@ ContextSlot& threadSlot() {
         checkCondition(FlsSetValue(index, made.get()) != 0, "FlsSetValue failed");
         mine = made.release();
     }
-    return mine->slot;
+    return *mine;
 }
 #else
-ContextSlot& threadSlot() {
+ThreadSlot& thisThreadSlot() {
     thread_local ThreadSlot mine;
-    return mine.slot;
+    return mine;
 }
 #endif
 
+ContextSlot& threadSlot() { return thisThreadSlot().slot; }
+
 }  // namespace
+
+ScanCallStorage& threadScanCallStorage() { return thisThreadSlot().calls; }
 
 AnalysisContext& threadWorkingContext() {
     ContextSlot& slot = threadSlot();

@@ -42,9 +42,10 @@ inline void checkAvailable(VectorPath path, const char* operation) {
 
 // ---- The public operations that have vector code, on a given path ------------
 // Each gives the bits of its twin without the path argument. Those with AVX
-// code (the analysis and differentiate) refuse a path that is not available;
-// the others have SSE2 code only, which they take on any path but Scalar
-// where it is compiled, so no path argument can fault there.
+// code (the analysis, differentiate, computeBaseline and the peak searches)
+// refuse a path that is not available; the others have SSE2 code only, which
+// they take on any path but Scalar where it is compiled, so no path argument
+// can fault there.
 
 std::int32_t processScan(SampleVector raw, AlgoResult* result, VectorPath path);
 void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& context, VectorPath path);

@@ -41,16 +41,19 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_tSc
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_algoProcess(JNIEnv* env, jclass,
                                                                                        jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&] {
-        SampleVector originVal = scanjni::toSampleVector(env, samples);
-        if (originVal.size() != static_cast<std::size_t>(scanalgo::kScanSampleCount)) {
-            scanjni::throwIllegalArgumentException(
-                env, "samples must hold " + std::to_string(scanalgo::kScanSampleCount) + " values, got " +
-                         std::to_string(originVal.size()));
+        const jsize count = scanjni::sampleCount(env, samples);
+        if (count != scanalgo::kScanSampleCount) {
+            scanjni::throwIllegalArgumentException(env, "samples must hold " +
+                                                            std::to_string(scanalgo::kScanSampleCount) + " values, got " +
+                                                            std::to_string(count));
             throw scanjni::JavaExceptionPending{};
         }
-        scanalgo::AlgoResult algoResult{};
-        scanalgo::processScan(std::move(originVal), &algoResult);
-        return scanjni::createAlgoProcessResult(env, algoResult);
+        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::copySamples(env, samples, count, storage.samples);
+        scanalgo::processScan(std::move(storage.samples), &storage.result);
+        const jobject result = scanjni::createAlgoProcessResult(env, storage.result);
+        storage.samples = std::move(storage.result.input);
+        return result;
     });
 }
 

@@ -59,17 +59,24 @@ void checkJniCall(JNIEnv* env, bool succeeded, const char* call) {
     }
 }
 
-scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
+jsize sampleCount(JNIEnv* env, jfloatArray samples) {
     if (samples == nullptr) {
         throwNullPointerException(env, "samples is null");
         throw JavaExceptionPending{};
     }
     const jsize count = env->GetArrayLength(samples);
     checkJniCall(env, count >= 0, "GetArrayLength");
+    return count;
+}
+
+void copySamples(JNIEnv* env, jfloatArray samples, jsize count, scanalgo::SampleVector& into) {
     const FloatArrayElements elements(env, samples);
+    into.assign(elements.data(), elements.data() + count);
+}
+
+scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples) {
     scanalgo::SampleVector originVal;
-    originVal.reserve(static_cast<std::size_t>(count));
-    originVal.insert(originVal.end(), elements.data(), elements.data() + count);
+    copySamples(env, samples, sampleCount(env, samples), originVal);
     return originVal;
 }
 

@@ -25,7 +25,11 @@ void throwOutOfMemoryError(JNIEnv* env, const char* message);
 // reported failure (`succeeded` false); a silent failure becomes a RuntimeException.
 void checkJniCall(JNIEnv* env, bool succeeded, const char* call);
 
-// The samples of a Java float[], in order. A null array throws NullPointerException.
+// The length of a Java float[]. A null array throws NullPointerException.
+jsize sampleCount(JNIEnv* env, jfloatArray samples);
+// Replaces `into` with the `count` samples of a Java float[] of that length, in order, keeping its storage.
+void copySamples(JNIEnv* env, jfloatArray samples, jsize count, scanalgo::SampleVector& into);
+// The samples of a Java float[], in order, in a new vector. A null array throws NullPointerException.
 scanalgo::SampleVector toSampleVector(JNIEnv* env, jfloatArray samples);
 
 jclass findClass(JNIEnv* env, const char* classPath);

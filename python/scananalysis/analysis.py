@@ -1,11 +1,11 @@
 """analyze and its result, Analysis."""
-import operator
 import os
 from dataclasses import dataclass, field
 
 import numpy as np
 
 from . import _core
+from ._arguments import positive_int
 from ._scans import as_rows, as_scans
 
 # The display indices the five peak windows are centred on, in result order.
@@ -23,14 +23,7 @@ def _cores() -> int:
 def _thread_count(threads) -> int:
     if threads is None:
         return _cores()
-    if isinstance(threads, bool):
-        raise TypeError("threads must be an int or None, not bool")
-    try:
-        count = operator.index(threads)
-    except TypeError:
-        raise TypeError(f"threads must be an int or None, not {type(threads).__name__}") from None
-    if count < 1:
-        raise ValueError(f"threads must be at least 1, not {count}")
+    count = positive_int("threads", threads, "an int or None")
     return min(count, 2**31 - 1)
 
 

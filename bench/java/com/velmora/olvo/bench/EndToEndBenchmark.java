@@ -7,14 +7,18 @@ import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Random;
 import java.util.concurrent.CyclicBarrier;
 import java.util.function.Supplier;
 
 /**
  * End-to-end benchmark of the three native methods against the floor: the same conversion and
- * result objects without any analysis. Plain System.nanoTime rounds after a warm-up, the subjects
- * interleaved round by round, medians reported. Then algoProcess and its floor on 1, 2, 4 and 8
- * threads (at most one per core), as throughput.
+ * result objects without any analysis. After a warm-up, rounds of cycles that call every subject
+ * once in a random order, each call timed on its own with System.nanoTime (less the time of an
+ * empty call): a round's figure for a subject is the median of its calls, and what algoProcess adds
+ * above its floor is the median of the cycles' differences, so both come from calls made micro-
+ * seconds apart. Medians of the rounds are reported. Then algoProcess and its floor on 1, 2, 4 and
+ * 8 threads (at most one per core), as throughput.
  *
  * <p>Prints a readable table and one {@code RESULT name value} line per figure for bench/run.py.
  * {@code --quick} only makes every call once (to record a class-data archive or time a first call).
@@ -24,6 +28,7 @@ public final class EndToEndBenchmark {
     private static final int SIGNAL_THRESHOLD = 1500;
     private static final int TARGET_SIGNAL = 3000;
     private static final long BATCH_NANOS = 2_000_000L;
+    private static final int CYCLES_PER_ROUND = 400;
     // Long enough that waking k threads at a barrier does not count.
     private static final long THREAD_BATCH_NANOS = 20_000_000L;
 
@@ -76,7 +81,9 @@ public final class EndToEndBenchmark {
                         scan1000, SCAN_GAIN, SIGNAL_THRESHOLD, TARGET_SIGNAL)),
                 new Subject("gainFloor.60000", () -> FloorNatives.gainAdviceFloor(
                         scan60000, SCAN_GAIN, SIGNAL_THRESHOLD, TARGET_SIGNAL)),
-                new Subject("conversion.1000", () -> FloorNatives.conversionOnly(scan1000)));
+                new Subject("conversion.1000", () -> FloorNatives.conversionOnly(scan1000)),
+                new Subject("analysis.1000", () -> FloorNatives.analysisOnly(scan1000)),
+                new Subject("analysis.60000", () -> FloorNatives.analysisOnly(scan60000)));
         if (quick) {
             for (Subject subject : subjects) sink += consume(subject.call().get());
             return;
@@ -87,26 +94,86 @@ public final class EndToEndBenchmark {
     }
 
     private static void singleThread(List<Subject> subjects, int rounds) {
-        int[] batch = new int[subjects.size()];
-        for (int s = 0; s < subjects.size(); s++) batch[s] = warmUp(subjects.get(s));
+        for (Subject subject : subjects) warmUp(subject);
+        // What timing a call costs, taken off every call's time.
+        Subject empty = new Subject("empty", () -> null);
+        warmUp(empty);
+        int count = subjects.size() + 1;
+        Supplier<?>[] calls = new Supplier<?>[count];
+        for (int s = 0; s < subjects.size(); s++) calls[s] = subjects.get(s).call();
+        calls[count - 1] = empty.call();
+        // Each call beside what it is compared with: the ratio of their medians and the median
+        // of their differences are taken round by round.
+        List<String> pairs = new ArrayList<>();
+        for (String base : List.of("1000", "60000")) {
+            pairs.add("algoProcess." + base + "-algoFloor." + base);
+            pairs.add("fScan." + base + "-gainFloor." + base);
+            pairs.add("tScan." + base + "-gainFloor." + base);
+            pairs.add("analysis." + base + "-conversion.1000");
+        }
         double[][] nanosPerCall = new double[subjects.size()][rounds];
+        double[][] ratio = new double[pairs.size()][rounds];
+        double[][] difference = new double[pairs.size()][rounds];
+        long[][] nanos = new long[count][CYCLES_PER_ROUND];
+        int[] order = new int[count];
+        for (int s = 0; s < count; s++) order[s] = s;
+        Random random = new Random(1);
         for (int round = 0; round < rounds; round++) {
-            // Rotate the order so that no subject always follows the same one.
-            for (int i = 0; i < subjects.size(); i++) {
-                int s = (i + round) % subjects.size();
-                Supplier<Object> call = subjects.get(s).call();
-                long start = System.nanoTime();
-                sink += calls(call, batch[s]);
-                nanosPerCall[s][round] = (double) (System.nanoTime() - start) / batch[s];
+            for (int cycle = 0; cycle < CYCLES_PER_ROUND; cycle++) {
+                shuffle(order, random);
+                for (int s : order) {
+                    long start = System.nanoTime();
+                    Object result = calls[s].get();
+                    nanos[s][cycle] = System.nanoTime() - start;
+                    sink += consume(result);
+                }
+            }
+            double timing = median(nanos[count - 1]);
+            for (int s = 0; s < subjects.size(); s++) nanosPerCall[s][round] = median(nanos[s]) - timing;
+            for (int p = 0; p < pairs.size(); p++) {
+                String[] pair = pairs.get(p).split("-");
+                int of = indexOf(subjects, pair[0]);
+                int less = indexOf(subjects, pair[1]);
+                long[] cycleDifferences = new long[CYCLES_PER_ROUND];
+                for (int cycle = 0; cycle < CYCLES_PER_ROUND; cycle++) {
+                    cycleDifferences[cycle] = nanos[of][cycle] - nanos[less][cycle];
+                }
+                ratio[p][round] = nanosPerCall[of][round] / nanosPerCall[less][round];
+                difference[p][round] = median(cycleDifferences);
             }
         }
-        System.out.printf("%-20s %12s %12s %12s%n", "one thread", "median ns", "min ns", "max ns");
+        System.out.printf("%-36s %12s %12s %12s%n", "one thread", "median ns", "min ns", "max ns");
         for (int s = 0; s < subjects.size(); s++) {
-            double[] sorted = nanosPerCall[s].clone();
-            Arrays.sort(sorted);
-            System.out.printf("%-20s %12.0f %12.0f %12.0f%n", subjects.get(s).name(), median(sorted), sorted[0],
-                    sorted[sorted.length - 1]);
-            result("e2e." + subjects.get(s).name(), median(sorted));
+            report("e2e." + subjects.get(s).name(), subjects.get(s).name(), nanosPerCall[s]);
+        }
+        System.out.printf("%n%-36s %12s %12s%n", "beside", "ratio", "difference ns");
+        for (int p = 0; p < pairs.size(); p++) {
+            System.out.printf("%-36s %12.3f %12.0f%n", pairs.get(p), median(ratio[p]), median(difference[p]));
+            result("ratio." + pairs.get(p), median(ratio[p]));
+            result("difference." + pairs.get(p), median(difference[p]));
+        }
+    }
+
+    private static void report(String result, String name, double[] perRound) {
+        double[] sorted = perRound.clone();
+        Arrays.sort(sorted);
+        System.out.printf("%-36s %12.0f %12.0f %12.0f%n", name, median(sorted), sorted[0], sorted[sorted.length - 1]);
+        result(result, median(sorted));
+    }
+
+    private static int indexOf(List<Subject> subjects, String name) {
+        for (int s = 0; s < subjects.size(); s++) {
+            if (subjects.get(s).name().equals(name)) return s;
+        }
+        throw new IllegalArgumentException("no subject " + name);
+    }
+
+    private static void shuffle(int[] values, Random random) {
+        for (int i = values.length - 1; i > 0; i--) {
+            int j = random.nextInt(i + 1);
+            int t = values[i];
+            values[i] = values[j];
+            values[j] = t;
         }
     }
 
@@ -251,6 +318,13 @@ public final class EndToEndBenchmark {
         long sum = 0;
         for (int n = 0; n < count; n++) sum += consume(call.get());
         return sum;
+    }
+
+    private static double median(long[] values) {
+        long[] sorted = values.clone();
+        Arrays.sort(sorted);
+        int n = sorted.length;
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
     }
 
     private static double median(double[] values) {

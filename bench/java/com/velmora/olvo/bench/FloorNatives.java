@@ -23,6 +23,9 @@ final class FloorNatives {
     /** Only the conversion of the samples; answers null. */
     static native Object conversionOnly(float[] samples);
 
+    /** The conversion and the analysis, without any result object; answers null. */
+    static native Object analysisOnly(float[] samples);
+
     /** What the gain advice costs around the advice. */
     static native OptAlgoPreProcessResult gainAdviceFloor(
             float[] samples, int scanGain, int signalThreshold, int targetSignal);

@@ -1,0 +1,118 @@
+"""python3 -m scananalysis.distributed: a batch on a Dask cluster, written as CSV part files by the workers."""
+import argparse
+import contextlib
+import os
+import sys
+import time
+
+from ..analysis import CENTRES
+from . import part_files
+from .batch import analyse_inputs
+
+PROGRAM = "scananalysis.distributed"
+# Exit statuses, as the command-line tool has them.
+OK, INTERNAL_ERROR, BAD_INPUT = 0, 1, 2
+_WRITES_FETCHED_AT_ONCE = 1000
+
+
+def main(argv=None) -> int:
+    parser = _parser()
+    args = parser.parse_args(argv)
+    if "-" in args.files:
+        parser.error("'-' (standard input) cannot be read by the workers: name files")
+    if args.local is not None and args.local < 1:
+        parser.error(f"--local needs at least 1 worker, not {args.local}")
+    if args.rows_per_task < 1:
+        parser.error(f"--rows-per-task must be at least 1, not {args.rows_per_task}")
+    try:
+        with contextlib.ExitStack() as stack:
+            client = _connect(args, stack)
+            return _run(client, args)
+    except KeyboardInterrupt:
+        print(f"{PROGRAM}: interrupted", file=sys.stderr)
+        return 130
+    except Exception as error:  # the cluster failed, or a task did: not the inputs' fault
+        print(f"{PROGRAM}: internal error: {type(error).__name__}: {error}", file=sys.stderr)
+        return INTERNAL_ERROR
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog=f"python3 -m {PROGRAM}",
+        description="Analyses stored scans on a Dask cluster. The workers read the files (they must see the same"
+                    " paths) and write the results and the failures as CSV part files into --out.",
+        epilog="Exit status: 0 every scan was analysed; 1 internal error (the cluster or a task failed);"
+               " 2 bad input (a file is missing or not a scan, a row is bad) or a wrong option.",
+    )
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--scheduler", metavar="ADDRESS", help="the scheduler of a running cluster (tcp://host:8786)")
+    where.add_argument("--local", metavar="N", type=int, help="start a local cluster of N worker processes, one thread each")
+    parser.add_argument("--out", metavar="DIR", required=True,
+                        help="folder for results-NNNNN.csv and failures-NNNNN.csv (created; must hold no part files yet)")
+    parser.add_argument("--rows", action="store_true", help="each line of a text file is one scan")
+    parser.add_argument("--rows-per-task", metavar="N", type=int, default=8192, help="scans per task (default 8192)")
+    parser.add_argument("files", metavar="FILE", nargs="+", help=".npy files (<f4 or <f8) or scan text files")
+    return parser
+
+
+def _connect(args, stack: contextlib.ExitStack):
+    import distributed
+
+    if args.scheduler is not None:
+        return stack.enter_context(distributed.Client(args.scheduler))
+    cluster = stack.enter_context(
+        distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, dashboard_address=":0")
+    )
+    return stack.enter_context(distributed.Client(cluster))
+
+
+def _run(client, args) -> int:
+    out = os.path.abspath(args.out)  # for the workers; messages name it as given
+    started = time.perf_counter()
+    try:
+        client.submit(part_files.prepare_directory, out, pure=False).result()
+    except OSError as error:
+        print(f"{PROGRAM}: --out: {error}", file=sys.stderr)
+        return BAD_INPUT
+    watch = _progress_bar if sys.stdout.isatty() else (lambda futures: None)
+    batch = analyse_inputs(args.files, rows=args.rows, rows_per_task=args.rows_per_task, client=client, watch=watch)
+    futures = client.compute(part_files.writes(batch, out))
+    watch(futures)
+    rows, failed, messages = _tally(client, futures)
+    client.submit(part_files.remove_unfinished, out, pure=False).result()
+    seconds = time.perf_counter() - started
+
+    if failed:
+        print(f"{PROGRAM}: {failed} of {_scans(batch.scans)} failed:", file=sys.stderr)
+        for message in messages:
+            print(f"  {message}", file=sys.stderr)
+        if len(messages) < failed:
+            print(f"  … and {failed - len(messages)} more, in {os.path.join(args.out, part_files.FAILURES)}-*.csv",
+                  file=sys.stderr)
+    rate = batch.scans / seconds if seconds > 0 else float("inf")
+    print(f"{PROGRAM}: {_scans(batch.scans)}, {rows // len(CENTRES)} analysed, {failed} failed, {seconds:.2f} s"
+          f" ({rate:.1f} scans/s); parts in {args.out}", file=sys.stderr)
+    return BAD_INPUT if failed else OK
+
+
+def _tally(client, futures) -> tuple:
+    """(result rows, failures, the first failure messages) of the writes, fetched a share at a
+    time so that the client holds few messages however many tasks there are."""
+    rows, failed, messages = 0, 0, []
+    for first in range(0, len(futures), _WRITES_FETCHED_AT_ONCE):
+        for results, failures, first_messages in client.gather(futures[first : first + _WRITES_FETCHED_AT_ONCE]):
+            rows += results
+            failed += failures
+            messages += first_messages[: part_files.MESSAGES_RETURNED - len(messages)]
+    return rows, failed, messages
+
+
+def _progress_bar(futures):
+    import distributed
+
+    distributed.progress(futures)
+    print(file=sys.stdout)
+
+
+def _scans(count: int) -> str:
+    return "1 scan" if count == 1 else f"{count} scans"

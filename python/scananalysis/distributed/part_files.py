@@ -1,0 +1,54 @@
+"""CSV part files, written by the workers: results-NNNNN.csv and failures-NNNNN.csv per task.
+
+Each part is written under a temporary name and renamed, so a part file is always whole,
+even when its worker was lost while writing and the task ran again elsewhere.
+"""
+import glob
+import os
+import uuid
+
+import dask
+
+RESULTS = "results"
+FAILURES = "failures"
+# Failure messages a write task hands back for the summary; the rest stay in the files.
+MESSAGES_RETURNED = 20
+
+
+def prepare_directory(directory: str):
+    """Creates the directory; refuses one that already holds part files (they would mix with the new)."""
+    os.makedirs(directory, exist_ok=True)
+    earlier = sorted(glob.glob(os.path.join(glob.escape(directory), f"{RESULTS}-*.csv"))
+                     + glob.glob(os.path.join(glob.escape(directory), f"{FAILURES}-*.csv")))
+    if earlier:
+        raise FileExistsError(f"{directory} already holds part files ({os.path.basename(earlier[0])}, …);"
+                              " choose an empty or new folder")
+
+
+def writes(batch, directory: str) -> list:
+    """One delayed write per task; each computes to (result rows, failure rows, first messages)."""
+    width = max(5, len(str(len(batch.tasks) - 1)))
+    return [
+        dask.delayed(write_part, pure=False)(outcome, directory, f"{index:0{width}d}")
+        for index, outcome in enumerate(batch.tasks)
+    ]
+
+
+def write_part(outcome: tuple, directory: str, number: str) -> tuple:
+    results, failures = outcome
+    _write_whole(results, os.path.join(directory, f"{RESULTS}-{number}.csv"))
+    _write_whole(failures, os.path.join(directory, f"{FAILURES}-{number}.csv"))
+    return len(results), len(failures), failures["message"].head(MESSAGES_RETURNED).tolist()
+
+
+def remove_unfinished(directory: str):
+    """Removes the temporary files of writes that were cut off (a lost worker's)."""
+    for path in glob.glob(os.path.join(glob.escape(directory), ".*.csv.*.tmp")):
+        os.remove(path)
+
+
+def _write_whole(frame, path: str):
+    folder, name = os.path.split(path)
+    temporary = os.path.join(folder, f".{name}.{uuid.uuid4().hex}.tmp")
+    frame.to_csv(temporary)
+    os.replace(temporary, path)

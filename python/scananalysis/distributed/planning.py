@@ -1,0 +1,74 @@
+"""From inputs to tasks: size the inputs on the workers, then pack their slices into tasks."""
+from dataclasses import dataclass
+
+from .slices import needs_sizing, sizes_of, slices_of
+
+# .npy headers are quick to read: one task sizes this many files. A text file with one scan per
+# line is read through to find its rows, so it is sized by a task of its own.
+NPY_FILES_PER_SIZING_TASK = 64
+
+
+@dataclass(frozen=True)
+class Task:
+    """The slices one task reads; position is the batch position of the first slice's first row."""
+
+    position: int
+    pieces: tuple
+
+    @property
+    def rows(self) -> int:
+        return sum(piece.rows for piece in self.pieces)
+
+
+def size_inputs(inputs: list, rows_per_task: int, client, watch) -> list:
+    """The slices of each input, in input order. Inputs that need reading are sized on the
+    cluster; watch(futures) is called on those tasks before waiting for them."""
+    groups = _sizing_groups([index for index, item in enumerate(inputs) if needs_sizing(item)], inputs)
+    futures = [client.submit(sizes_of, [inputs[i] for i in group], rows_per_task, pure=False) for group in groups]
+    if futures:
+        watch(futures)
+    sized = {}
+    for group, sizes in zip(groups, client.gather(futures)):
+        sized.update(zip(group, sizes))
+    return [sized[i] if i in sized else slices_of(item, rows_per_task) for i, item in enumerate(inputs)]
+
+
+def pack(slices_per_input: list, rows_per_task: int) -> list:
+    """Consecutive slices, in input order, packed into tasks of at most rows_per_task rows.
+
+    A large input's slices fill tasks of their own; small inputs (one-scan files above all)
+    share tasks, so that the scheduler's cost per task is spread over many scans.
+    """
+    tasks, pieces, rows, position = [], [], 0, 0
+    for slices in slices_per_input:
+        for piece in slices:
+            if pieces and rows + piece.rows > rows_per_task:
+                tasks.append(Task(position, tuple(pieces)))
+                position += rows
+                pieces, rows = [], 0
+            pieces.append(piece)
+            rows += piece.rows
+    if pieces:
+        tasks.append(Task(position, tuple(pieces)))
+    return tasks
+
+
+def divisions(tasks: list) -> tuple:
+    """The positions each task starts at, and the last position of the batch."""
+    last = tasks[-1]
+    return tuple(task.position for task in tasks) + (last.position + last.rows - 1,)
+
+
+def _sizing_groups(indices: list, inputs: list) -> list:
+    groups, npy = [], []
+    for index in indices:
+        if inputs[index].kind == "npy":
+            npy.append(index)
+            if len(npy) == NPY_FILES_PER_SIZING_TASK:
+                groups.append(npy)
+                npy = []
+        else:
+            groups.append([index])
+    if npy:
+        groups.append(npy)
+    return groups

@@ -1,0 +1,74 @@
+"""A task's reading of its slices: the scans that could be read, and a message for every row that could not."""
+from dataclasses import dataclass, field
+
+import numpy as np
+
+from . import npy_scans, text_scans
+from .slices import FailedInput, NpySlice, ScanFile, TextRowsSlice, describe
+
+SAMPLES = 1200
+
+
+@dataclass
+class SliceRead:
+    """scans[i] is row rows[i] of its input; failures are (row or None, message)."""
+
+    scans: list = field(default_factory=list)  # float32 arrays of shape (k, 1200)
+    rows: list = field(default_factory=list)
+    failures: list = field(default_factory=list)
+
+
+def read_slice(piece) -> SliceRead:
+    """Never raises for a bad input: every row of the slice ends in scans or in failures."""
+    read = SliceRead()
+    if isinstance(piece, FailedInput):
+        read.failures.append((None, piece.message))
+        return read
+    try:
+        with open(piece.path, "rb") as stream:
+            _READERS[type(piece)](stream, piece, read)
+    except OSError as error:
+        _fail_rest(read, piece, f"{piece.source}: {describe(error)}")
+    return read
+
+
+def _read_npy(stream, piece: NpySlice, read: SliceRead):
+    scans = npy_scans.read_rows(stream, piece.layout, piece.first_row, piece.rows)
+    _add_scans(read, np.asarray(scans, dtype=np.float32), piece.first_row)
+    _fail_rest(read, piece, f"{piece.source}: the file ended before this scan; it was cut short after it was sized")
+
+
+def _read_scan_file(stream, piece: ScanFile, read: SliceRead):
+    try:
+        samples = text_scans.read_scan_file(stream, piece.source)
+    except ValueError as error:
+        read.failures.append((0, str(error)))
+        return
+    _add_scans(read, samples.reshape(1, SAMPLES), 0)
+
+
+def _read_text_rows(stream, piece: TextRowsSlice, read: SliceRead):
+    stream.seek(piece.offset)
+    row = piece.first_row
+    for outcome in text_scans.read_scan_rows(stream, piece.source, piece.offset, piece.line, piece.rows):
+        if isinstance(outcome, str):
+            read.failures.append((row, outcome))
+        else:
+            _add_scans(read, outcome.reshape(1, SAMPLES), row)
+        row += 1
+    _fail_rest(read, piece, f"{piece.source}: the file ended before this row; it was changed after it was sized")
+
+
+def _add_scans(read: SliceRead, scans: np.ndarray, first_row: int):
+    read.scans.append(scans)
+    read.rows.extend(range(first_row, first_row + len(scans)))
+
+
+def _fail_rest(read: SliceRead, piece, message: str):
+    """A failure for each row of the slice that has no outcome yet."""
+    done = len(read.rows) + len(read.failures)
+    for row in range(piece.first_row + done, piece.first_row + piece.rows):
+        read.failures.append((row, message))
+
+
+_READERS = {NpySlice: _read_npy, ScanFile: _read_scan_file, TextRowsSlice: _read_text_rows}

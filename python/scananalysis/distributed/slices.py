@@ -1,0 +1,121 @@
+"""The slices of the inputs that tasks read: plain records naming a file and a row range.
+
+A slice holds where its rows are, never the rows, so the scheduler can run or rerun
+its task anywhere. Sizing an input (reading a .npy header, finding the rows of a
+text file) runs on a worker: the client need not see the files.
+"""
+import os
+from dataclasses import dataclass
+from typing import Optional, Union
+
+from . import npy_scans, text_scans
+
+
+@dataclass(frozen=True)
+class Input:
+    source: str  # the path as given, named in the results
+    path: str  # the absolute path, read on the workers
+    kind: str  # "npy", "text" (one scan per file) or "text-rows" (one scan per line)
+
+
+@dataclass(frozen=True)
+class NpySlice:
+    source: str
+    path: str
+    layout: npy_scans.NpyLayout
+    first_row: int
+    rows: int
+
+
+@dataclass(frozen=True)
+class TextRowsSlice:
+    source: str
+    path: str
+    offset: int  # of the line holding first_row
+    line: int  # its line number
+    first_row: int
+    rows: int
+
+
+@dataclass(frozen=True)
+class ScanFile:
+    source: str
+    path: str
+    first_row: int = 0
+    rows: int = 1
+
+
+@dataclass(frozen=True)
+class FailedInput:
+    """An input that could not be sized; it takes one position in the batch."""
+
+    source: str
+    message: str
+    first_row: Optional[int] = None
+    rows: int = 1
+
+
+Slice = Union[NpySlice, TextRowsSlice, ScanFile, FailedInput]
+
+
+def input_of(path, rows: bool) -> Input:
+    source = os.fspath(path)
+    if not isinstance(source, str):
+        raise TypeError(f"paths must be str or os.PathLike of str, not {type(source).__name__}")
+    if source.lower().endswith(".npy"):
+        kind = "npy"
+    else:
+        kind = "text-rows" if rows else "text"
+    return Input(source, os.path.abspath(source), kind)
+
+
+def needs_sizing(item: Input) -> bool:
+    return item.kind != "text"
+
+
+def slices_of(item: Input, rows_per_task: int) -> list:
+    """The input cut into slices of at most rows_per_task rows; one FailedInput if it cannot be read."""
+    if item.kind == "text":
+        return [ScanFile(item.source, item.path)]
+    try:
+        with open(item.path, "rb") as stream:
+            if item.kind == "npy":
+                return _npy_slices(item, stream, rows_per_task)
+            return _text_row_slices(item, stream, rows_per_task)
+    except OSError as error:
+        return [FailedInput(item.source, f"{item.source}: {describe(error)}")]
+    except ValueError as error:
+        return [FailedInput(item.source, str(error))]
+
+
+def sizes_of(items: list, rows_per_task: int) -> list:
+    """slices_of for each input: one task sizes several."""
+    return [slices_of(item, rows_per_task) for item in items]
+
+
+def describe(error: OSError) -> str:
+    if isinstance(error, FileNotFoundError):
+        return "no such file"
+    if isinstance(error, PermissionError):
+        return "permission denied"
+    if isinstance(error, IsADirectoryError):
+        return "is a directory, not a scan file"
+    return error.strerror or str(error)
+
+
+def _npy_slices(item: Input, stream, rows_per_task: int) -> list:
+    layout = npy_scans.read_layout(stream, os.fstat(stream.fileno()).st_size, item.source)
+    return [
+        NpySlice(item.source, item.path, layout, first, min(rows_per_task, layout.rows - first))
+        for first in range(0, layout.rows, rows_per_task)
+    ]
+
+
+def _text_row_slices(item: Input, stream, rows_per_task: int) -> list:
+    rows, marks = text_scans.row_starts(stream, rows_per_task)
+    if rows == 0:
+        raise ValueError(text_scans.no_rows_message(item.source))
+    return [
+        TextRowsSlice(item.source, item.path, offset, line, k * rows_per_task, min(rows_per_task, rows - k * rows_per_task))
+        for k, (offset, line) in enumerate(marks)
+    ]

@@ -1,0 +1,1 @@
+"""Tests of scananalysis.distributed on a real cluster of worker processes."""
