@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   openjdk-17-jdk-headless
   libgtest-dev libbenchmark-dev
-  junit5 libpicocli-java libjfreechart-java libjfreesvg-java libgoogle-gson-java
+  junit5 libpicocli-java libjfreechart-java libjfreesvg-java libgoogle-gson-java libcommons-csv-java
   fonts-dejavu-core
   binutils valgrind
   python3

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The launcher as a user runs it: a good scan gives the table and status 0, a bad file a message
-# naming the file and line, and status 2.
+# naming the file and line, and status 2; a full disk status 1, an endless input status 2 with the
+# other scans still analysed.
 # Usage: launcher-test.sh LAUNCHER EXAMPLES_DIR
 set -u
 launcher=$1
@@ -21,4 +22,16 @@ status=$?
 [ "$status" -eq 2 ] || fail "bad.txt: exit status $status, expected 2"
 grep -q "bad.txt:2: 'x' is not a number" "$work/err" || fail "unexpected message: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "bad.txt printed results: $(cat "$work/out")"
+"$launcher" analyze --csv --rows "$examples/scans.csv" >/dev/full 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "output to /dev/full: exit status $status, expected 1"
+grep -q "^scan-analysis: cannot write the results: standard output cannot be written" "$work/err" \
+  || fail "output to /dev/full: unexpected message: $(cat "$work/err")"
+
+"$launcher" analyze -q /dev/zero "$examples/clear-peaks.txt" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "/dev/zero: exit status $status, expected 2"
+grep -q "^scan-analysis: /dev/zero:1: the line is longer than 1048576 bytes" "$work/err" \
+  || fail "/dev/zero: unexpected message: $(cat "$work/err")"
+[ "$(grep -c 'clear-peaks.txt' "$work/out")" -eq 5 ] || fail "/dev/zero: the other scan's rows are missing: $(cat "$work/out")"
 echo "launcher: ok"

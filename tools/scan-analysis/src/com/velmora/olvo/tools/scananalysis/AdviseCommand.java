@@ -1,33 +1,48 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
+import java.util.List;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
+import picocli.CommandLine.ParameterException;
+import picocli.CommandLine.Spec;
 
 @Command(name = "advise", sortOptions = false, mixinStandardHelpOptions = true,
         header = "Advise whether to take each scan again, and with which gain.",
         description = {
             "Asks the library whether each scan should be taken again, and with which gain code:"
                 + " fScanQmxOptAlgoPreProcess (--variant f) or tScanQmxOptAlgoPreProcess (--variant t).",
-            "Prints code (always 0 here: files without 1200 numbers are refused before), scanAgain and"
-                + " suggestScanGain (1..255; the given gain when no new scan is needed)."})
+            "Prints code (always 0 here: files without " + ScanGeometry.SAMPLES + " numbers are refused before),"
+                + " scanAgain and suggestScanGain (" + AdviseCommand.MIN_GAIN + ".." + AdviseCommand.MAX_GAIN
+                + "; the given gain when no new scan is needed)."})
 final class AdviseCommand implements Callable<Integer> {
+    static final int MIN_GAIN = 1;
+    static final int MAX_GAIN = 255;
+    static final Columns COLUMNS = Columns.of("scan", Kind.TEXT, "code", Kind.INTEGER, "scanAgain", Kind.BOOLEAN,
+            "suggestScanGain", Kind.INTEGER);
+
     enum Variant { F, T }
+
+    @Spec
+    private CommandSpec command;
 
     @Option(names = "--variant", required = true, paramLabel = "f|t", description = "The scan type: f or t.")
     private Variant variant;
 
-    @Option(names = "--gain", required = true, paramLabel = "G", description = "The gain code the scans were taken with.")
+    @Option(names = "--gain", required = true, paramLabel = "G",
+            description = "The gain code the scans were taken with, " + MIN_GAIN + " to " + MAX_GAIN + ".")
     private int gain;
 
     @Option(names = "--threshold", required = true, paramLabel = "T",
-            description = "Signal threshold: a scan whose largest sample is not above it is taken again.")
+            description = "Signal threshold, above 0: a scan whose largest sample is not above it is taken again.")
     private int threshold;
 
-    @Option(names = "--target", required = true, paramLabel = "S", description = "The largest sample aimed at.")
+    @Option(names = "--target", required = true, paramLabel = "S", description = "The largest sample aimed at, above 0.")
     private int target;
 
     @Mixin
@@ -39,33 +54,29 @@ final class AdviseCommand implements Callable<Integer> {
         this.io = io;
     }
 
-    private record Advice(String label, OptAlgoPreProcessResult result) {}
-
     @Override
-    public Integer call() {
+    public Integer call() throws InterruptedException {
         batch.validate();
+        if (gain < MIN_GAIN || gain > MAX_GAIN) {
+            throw new ParameterException(command.commandLine(),
+                    "--gain must be a gain code from " + MIN_GAIN + " to " + MAX_GAIN + ", not " + gain);
+        }
+        if (threshold <= 0) {
+            throw new ParameterException(command.commandLine(), "--threshold must be above 0, not " + threshold);
+        }
+        if (target <= 0) throw new ParameterException(command.commandLine(), "--target must be above 0, not " + target);
         String problem = NativeLibrary.loadProblem();
         if (problem != null) {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-
-        BatchOptions.Batch<Advice> result = batch.run(io, scan -> {
+        return batch.run(io, COLUMNS, scan -> {
             OptAlgoPreProcessResult advice = variant == Variant.F
                     ? ScanResultAnalysisAlgo.fScanQmxOptAlgoPreProcess(scan.samples(), gain, threshold, target)
                     : ScanResultAnalysisAlgo.tScanQmxOptAlgoPreProcess(scan.samples(), gain, threshold, target);
             if (advice == null) throw new IllegalStateException("the library returned no result");
-            return new Advice(scan.label(), advice);
+            return ScanOutcome.of(List.<String[]>of(new String[] {scan.label(), Integer.toString(advice.code),
+                Boolean.toString(advice.scanAgain), Integer.toString(advice.suggestScanGain)}));
         });
-
-        ResultTable table = new ResultTable("scan", "code", "scanAgain", "suggestScanGain");
-        for (Outcome<Advice> outcome : result.outcomes()) {
-            if (!outcome.ok()) continue;
-            OptAlgoPreProcessResult advice = outcome.result().result();
-            table.add(outcome.result().label(), advice.code, advice.scanAgain, advice.suggestScanGain);
-        }
-        batch.outputFormat().write(table, io.out());
-        io.out().flush();
-        return batch.report(io, result);
     }
 }

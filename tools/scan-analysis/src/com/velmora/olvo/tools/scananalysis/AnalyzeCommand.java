@@ -1,10 +1,11 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
 import java.nio.file.Path;
-import java.util.Arrays;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
@@ -17,15 +18,19 @@ import picocli.CommandLine.Spec;
         header = "Find the peaks of the five windows of each scan's display curve.",
         description = {
             "Analyses each scan with the library's algoProcess and prints, for each of the five windows"
-                + " of the display curve (centres 40, 80, 120, 160, 200), whether a peak was found, its"
-                + " maximum (peakPos), its edges (peakStartPos, peakEndPos) and the area between the curve"
-                + " and the chord joining the edges.",
-            "Positions are display indices 0..249; index k stands for scan positions 4.8k to 4.8k + 4.6."},
+                + " of the display curve (centres " + ScanGeometry.WINDOW_CENTRES_TEXT + "), whether a peak was"
+                + " found, its maximum (peakPos), its edges (peakStartPos, peakEndPos) and the area between the"
+                + " curve and the chord joining the edges.",
+            "Positions are display indices " + ScanGeometry.LAST_DISPLAY_INDEX_TEXT + "; "
+                + ScanGeometry.INDEX_POSITIONS_TEXT + "."},
         footer = {"", "With several scans, --plot writes one plot per scan and adds the scan file's name,"
                 + " without its extension, to OUT:",
             "  --plot p.png a.txt b.txt     writes p-a.png and p-b.png",
             "  --plot p.png --rows s.csv    writes p-s-LINE.png for each row"})
 final class AnalyzeCommand implements Callable<Integer> {
+    static final Columns COLUMNS = Columns.of("scan", Kind.TEXT, "centre", Kind.INTEGER, "found", Kind.BOOLEAN,
+            "peakPos", Kind.INTEGER, "peakStartPos", Kind.INTEGER, "peakEndPos", Kind.INTEGER, "area", Kind.FLOAT);
+
     @Spec
     private CommandSpec command;
 
@@ -42,9 +47,6 @@ final class AnalyzeCommand implements Callable<Integer> {
         this.io = io;
     }
 
-    /** The five peaks of one scan, in window order. */
-    private record ScanPeaks(String label, List<PeakInfo> peaks) {}
-
     @Override
     public Integer call() throws Exception {
         batch.validate();
@@ -54,26 +56,25 @@ final class AnalyzeCommand implements Callable<Integer> {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-
-        BatchOptions.Batch<ScanPeaks> result = batch.run(io, scan -> {
+        return batch.run(io, COLUMNS, scan -> {
             AlgoProcessResult analysis = ScanResultAnalysisAlgo.algoProcess(scan.samples());
             if (analysis == null) throw new IllegalStateException("the library returned no result");
-            List<PeakInfo> peaks = Arrays.stream(Window.values()).map(w -> w.peak(analysis)).toList();
-            if (plots != null) plots.write(scan, analysis);
-            return new ScanPeaks(scan.label(), peaks);
-        });
-
-        ResultTable table = new ResultTable("scan", "centre", "found", "peakPos", "peakStartPos", "peakEndPos", "area");
-        for (Outcome<ScanPeaks> outcome : result.outcomes()) {
-            if (!outcome.ok()) continue;
+            List<String[]> rows = new ArrayList<>(ScanGeometry.WINDOWS);
             for (Window window : Window.values()) {
-                PeakInfo peak = outcome.result().peaks().get(window.ordinal());
-                table.add(outcome.result().label(), window.centre, peak.findPeak, peak.peakPos, peak.peakStartPos,
-                        peak.peakEndPos, peak.area);
+                PeakInfo peak = window.peak(analysis);
+                rows.add(new String[] {scan.label(), Integer.toString(window.centre), Boolean.toString(peak.findPeak),
+                    Integer.toString(peak.peakPos), Integer.toString(peak.peakStartPos),
+                    Integer.toString(peak.peakEndPos), Columns.text(peak.area)});
             }
-        }
-        batch.outputFormat().write(table, io.out());
-        io.out().flush();
-        return batch.report(io, result);
+            if (plots != null) {
+                try {
+                    plots.write(scan, analysis);
+                } catch (ToolException e) {
+                    // The rows stand: they do not depend on the plot.
+                    return new ScanOutcome(rows, Failure.failed(scan.label() + ": " + e.getMessage()));
+                }
+            }
+            return ScanOutcome.of(rows);
+        });
     }
 }

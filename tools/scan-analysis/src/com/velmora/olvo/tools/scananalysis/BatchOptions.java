@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
 import picocli.CommandLine.ArgGroup;
@@ -9,21 +10,25 @@ import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
-/** The inputs and the batch and output options both commands share, and the batch's closing report. */
+/** The inputs and the batch and output options both commands share, and the running of a batch. */
 final class BatchOptions {
     @Spec(Spec.Target.MIXEE)
     private CommandSpec command;
 
     @Parameters(paramLabel = "FILE", arity = "1..*",
-            description = "Scan files; - reads standard input. Each holds 1200 numbers separated by white"
-                    + " space, commas or new lines; # starts a comment.")
+            description = "Scan files; - reads standard input. Each holds " + ScanGeometry.SAMPLES + " numbers"
+                    + " separated by white space, commas or new lines; # starts a comment. A FILE ending in .npy"
+                    + " is a NumPy array of shape (" + ScanGeometry.SAMPLES + ",) or (N, " + ScanGeometry.SAMPLES
+                    + "), float32 or float64.")
     List<String> files = new ArrayList<>();
 
-    @Option(names = "--rows", description = "Each file holds one scan per line (CSV: 1200 numbers per row).")
+    @Option(names = "--rows",
+            description = "Each file holds one scan per line (CSV: " + ScanGeometry.SAMPLES + " numbers per row).")
     boolean rows;
 
     @Option(names = {"-j", "--jobs"}, paramLabel = "N",
-            description = "Scans worked on in parallel (default: the number of cores, ${DEFAULT-VALUE}).")
+            description = "Threads that parse and analyse scans, 1 to " + Pipeline.MAX_JOBS
+                    + " (default: the number of cores, ${DEFAULT-VALUE}).")
     int jobs = Runtime.getRuntime().availableProcessors();
 
     @Option(names = {"-q", "--quiet"}, description = "No progress bar and no summary; failures are still listed.")
@@ -50,39 +55,41 @@ final class BatchOptions {
 
     /** Refuses what cannot be run, before any scan is read. */
     void validate() {
-        if (jobs < 1) throw new ParameterException(command.commandLine(), "--jobs must be at least 1, not " + jobs);
-        if (files.stream().filter(ScanReader.STDIN::equals).count() > 1) {
+        if (jobs < 1 || jobs > Pipeline.MAX_JOBS) {
+            throw new ParameterException(command.commandLine(),
+                    "--jobs must be between 1 and " + Pipeline.MAX_JOBS + ", not " + jobs);
+        }
+        if (files.stream().filter(InputReader.STDIN::equals).count() > 1) {
             throw new ParameterException(command.commandLine(), "standard input (-) can be read only once");
         }
     }
 
-    /** The outcomes of a batch in input order, and how long it took. */
-    record Batch<R>(List<Outcome<R>> outcomes, double seconds) {}
-
-    <R> Batch<R> run(Streams io, BatchRunner.Work<R> work) {
-        Progress progress = new Progress(io.err(), io.terminal() && !quiet, rows, files.size());
-        List<Outcome<R>> outcomes = BatchRunner.run(files, new ScanReader(rows, io.in()), jobs, progress, work);
-        progress.clear();
-        return new Batch<>(outcomes, progress.elapsedSeconds());
-    }
-
     /**
-     * Lists the failures and then the summary on standard error, after the results, and gives the
-     * exit status: 1 when anything failed on the tool's side, else 2 when an input was bad, else 0.
+     * Runs {@code work} on every scan of the inputs, writing rows and failures as they come, then
+     * the summary; returns the exit status: 1 when anything failed on the tool's side (the output
+     * included), else 2 when an input was bad, else 0.
      */
-    int report(Streams io, Batch<?> batch) {
-        int status = ExitStatus.OK;
-        int scans = batch.outcomes().size();
-        List<Failure> failures = batch.outcomes().stream().filter(o -> !o.ok()).map(Outcome::failure).toList();
-        if (!failures.isEmpty()) {
-            io.err().println("scan-analysis: " + failures.size() + " of " + scans + (scans == 1 ? " scan" : " scans")
-                    + " failed:");
+    int run(Streams io, Columns columns, ScanOutcome.Work work) throws InterruptedException {
+        boolean oneScanPerInput = !rows && files.stream().noneMatch(InputReader::isNpy);
+        Progress progress = new Progress(io.err(), io.terminal() && !quiet, files.size(), oneScanPerInput);
+        OutputText text = new OutputText(io.out());
+        try {
+            RowWriter writer = outputFormat().open(columns, text);
+            BatchResults results = new BatchResults(io, progress, text, writer);
+            ScanOutcome.Work rendered = scan -> work.apply(scan).rendered(writer);
+            Pipeline.run(new InputReader(files, rows, io.in(), progress, rendered), jobs, results);
+            writer.finish();
+            text.flush();
+            progress.clear();
+            if (!quiet) {
+                io.err().println("scan-analysis: "
+                        + Progress.summary(results.scans(), results.failures(), progress.elapsedSeconds()));
+            }
+            return results.status();
+        } catch (IOException e) {
+            progress.clear();
+            io.err().println("scan-analysis: cannot write the results: " + e.getMessage());
+            return ExitStatus.FAILED;
         }
-        for (Failure failure : failures) {
-            io.err().println("  " + failure.message());
-            if (status != ExitStatus.FAILED) status = failure.kind().exitStatus;
-        }
-        if (!quiet) io.err().println("scan-analysis: " + Progress.summary(scans, failures.size(), batch.seconds()));
-        return status;
     }
 }

@@ -42,9 +42,6 @@ import org.jfree.ui.TextAnchor;
  * edges and the area between curve and chord. Everything drawn comes from the library's result.
  */
 final class CurvePlot {
-    /** Display index k stands for scan positions 4.8k to 4.8k + 4.6. */
-    private static final double SCAN_POSITIONS_PER_INDEX = 4.8;
-
     private static final Color CURVE = new Color(0x1f4e8c);
     private static final Color[] WINDOW_FILL = {new Color(0xeef3fa), new Color(0xf4f4f4)};
     private static final Color[] ACCEPTED_FILL = {new Color(0xd9e5f4), new Color(0xe4e4e4)};
@@ -89,8 +86,8 @@ final class CurvePlot {
             plot.addDomainMarker(new IntervalMarker(window.start() - 0.5, window.end() - 0.5, WINDOW_FILL[shade]),
                     Layer.BACKGROUND);
             // Drawn over the window, so it carries the label.
-            IntervalMarker accepted = new IntervalMarker(window.centre - Window.CENTRE_TOLERANCE,
-                    window.centre + Window.CENTRE_TOLERANCE, ACCEPTED_FILL[shade]);
+            IntervalMarker accepted = new IntervalMarker(window.centre - ScanGeometry.CENTRE_TOLERANCE,
+                    window.centre + ScanGeometry.CENTRE_TOLERANCE, ACCEPTED_FILL[shade]);
             accepted.setLabel("window " + window.centre + (peak.findPeak ? "" : ": no peak"));
             accepted.setLabelFont(new Font(Font.SANS_SERIF, Font.BOLD, 12));
             accepted.setLabelPaint(LABEL);
@@ -151,8 +148,8 @@ final class CurvePlot {
         LegendTitle legendTitle = chart.getLegend();
         legendTitle.setItemFont(new Font(Font.SANS_SERIF, Font.PLAIN, 13));
         legendTitle.setFrame(org.jfree.chart.block.BlockBorder.NONE);
-        TextTitle caption = new TextTitle("Display index k stands for scan positions 4.8k to 4.8k + 4.6 (top axis)."
-                + " A window's peak counts only if its maximum lies within " + Window.CENTRE_TOLERANCE
+        TextTitle caption = new TextTitle("Display " + ScanGeometry.INDEX_POSITIONS_TEXT + " (top axis)."
+                + " A window's peak counts only if its maximum lies within " + ScanGeometry.CENTRE_TOLERANCE
                 + " of the centre (darker band).", small);
         caption.setPosition(RectangleEdge.BOTTOM);
         caption.setPaint(LABEL);
@@ -184,7 +181,7 @@ final class CurvePlot {
         indexAxis.setRange(lower, upper);
         indexAxis.setTickUnit(new NumberTickUnit(20));
         NumberAxis scanAxis = new NumberAxis("scan position");
-        scanAxis.setRange(lower * SCAN_POSITIONS_PER_INDEX, upper * SCAN_POSITIONS_PER_INDEX);
+        scanAxis.setRange(lower * ScanGeometry.SCAN_POSITIONS_PER_INDEX, upper * ScanGeometry.SCAN_POSITIONS_PER_INDEX);
         scanAxis.setTickUnit(new NumberTickUnit(100));
         plot.setDomainAxis(1, scanAxis);
         plot.setDomainAxisLocation(1, AxisLocation.TOP_OR_LEFT);
@@ -201,7 +198,7 @@ final class CurvePlot {
         Shape line = new Line2D.Double(-10, 0, 10, 0);
         Shape box = new Rectangle2D.Double(-7, -6, 14, 12);
         items.add(new LegendItem("display curve", null, null, null, line, CURVE_STROKE, CURVE));
-        items.add(new LegendItem("window (darker: within " + Window.CENTRE_TOLERANCE + " of the centre)", null, null, null, box, ACCEPTED_FILL[0]));
+        items.add(new LegendItem("window (darker: within " + ScanGeometry.CENTRE_TOLERANCE + " of the centre)", null, null, null, box, ACCEPTED_FILL[0]));
         items.add(new LegendItem("peak maximum", null, null, null, TRIANGLE, MAXIMUM));
         items.add(new LegendItem("peak edges", null, null, null, DOT, EDGE));
         items.add(new LegendItem("chord between the edges", null, null, null, line, CHORD_STROKE, CHORD));

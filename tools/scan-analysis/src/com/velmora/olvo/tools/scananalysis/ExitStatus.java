@@ -15,7 +15,8 @@ final class ExitStatus {
         Map<String, String> help = new LinkedHashMap<>();
         help.put(Integer.toString(OK), "every scan was read and processed");
         help.put(Integer.toString(FAILED),
-                "internal error: the native library is missing or failed, or a plot could not be written");
+                "internal error: the native library is missing or failed, or a plot or the results could not be"
+                + " written");
         help.put(Integer.toString(BAD_INPUT), "bad input or usage: a file is missing or not a scan, or an option"
                 + " is wrong (the other scans are still analysed and printed)");
         return help;

@@ -20,9 +20,9 @@ import picocli.CommandLine;
 import picocli.CommandLine.ParameterException;
 
 /**
- * Where the plots of a run go, and writing them as PNG or SVG. One input file without --rows is
- * plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-LINE for rows), and inputs
- * whose names would give the same file are refused up front.
+ * Where the plots of a run go, and writing them as PNG or SVG. The one scan of a single input file
+ * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-LINE for rows), and inputs
+ * whose names would give the same file are refused up front, as is a folder that cannot be written.
  */
 final class PlotFiles {
     private static final int WIDTH = 1200;
@@ -43,11 +43,18 @@ final class PlotFiles {
         if (!name.endsWith(".png") && !name.endsWith(".svg")) {
             throw new ParameterException(commandLine, "--plot " + out + ": the file name must end in .png or .svg");
         }
+        Path folder = out.toAbsolutePath().getParent();
+        if (folder != null && !Files.isDirectory(folder)) {
+            throw new ParameterException(commandLine, "--plot " + out + ": the folder " + folder + " does not exist");
+        }
+        if (folder != null && !Files.isWritable(folder)) {
+            throw new ParameterException(commandLine, "--plot " + out + ": the folder " + folder + " cannot be written");
+        }
         PlotFiles plots = new PlotFiles(out, name.endsWith(".svg"), inputs.size() == 1 && !rows);
         if (!plots.single) {
             Map<Path, String> taken = new HashMap<>();
             for (String input : inputs) {
-                Path path = plots.pathFor(input.equals(ScanReader.STDIN) ? "stdin" : ScanReader.stemOf(input));
+                Path path = plots.pathFor(input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input), false);
                 String other = taken.putIfAbsent(path, input);
                 if (other != null) {
                     throw new ParameterException(commandLine, "--plot: " + other + " and " + input
@@ -59,15 +66,15 @@ final class PlotFiles {
     }
 
     /** The file a scan with this stem is plotted to. */
-    Path pathFor(String stem) {
-        if (single) return out;
+    Path pathFor(String stem, boolean ofSeveral) {
+        if (single && !ofSeveral) return out;
         String name = out.getFileName().toString();
         int dot = name.lastIndexOf('.');
         return out.resolveSibling(name.substring(0, dot) + "-" + stem + name.substring(dot));
     }
 
     void write(Scan scan, AlgoProcessResult analysis) throws ToolException {
-        Path path = pathFor(scan.stem());
+        Path path = pathFor(scan.stem(), scan.ofSeveral());
         JFreeChart chart = CurvePlot.create(scan.label(), analysis);
         try {
             if (svg) {

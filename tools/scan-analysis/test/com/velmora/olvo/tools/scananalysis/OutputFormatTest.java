@@ -7,27 +7,45 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.google.gson.JsonArray;
 import com.google.gson.JsonObject;
 import com.google.gson.JsonParser;
+import com.google.gson.stream.JsonWriter;
+import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import java.io.ByteArrayOutputStream;
+import java.io.IOException;
 import java.io.PrintStream;
+import java.io.StringWriter;
+import java.io.UncheckedIOException;
+import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.SplittableRandom;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 class OutputFormatTest {
-    static String write(OutputFormat format, ResultTable table) {
+    static final Columns SAMPLE_COLUMNS = Columns.of("scan", Kind.TEXT, "centre", Kind.INTEGER, "found", Kind.BOOLEAN,
+            "area", Kind.FLOAT);
+
+    /** The output of {@code format} for scans given as their rows. */
+    static String write(OutputFormat format, Columns columns, List<List<String[]>> scans) {
         ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-        PrintStream out = new PrintStream(bytes, true, StandardCharsets.UTF_8);
-        format.write(table, out);
+        OutputText text = new OutputText(new PrintStream(bytes, true, StandardCharsets.UTF_8));
+        try {
+            RowWriter writer = format.open(columns, text);
+            for (List<String[]> scan : scans) writer.write(scan, writer.render(scan));
+            writer.finish();
+            text.flush();
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
         return bytes.toString(StandardCharsets.UTF_8).replace(System.lineSeparator(), "\n");
     }
 
-    static ResultTable sample() {
-        ResultTable table = new ResultTable("scan", "centre", "found", "area");
-        table.add("a.txt", 40, true, 60023.5f);
-        table.add("longer-name.txt", 200, false, 0.0f);
-        return table;
+    static List<List<String[]>> sample() {
+        return List.of(List.<String[]>of(new String[] {"a.txt", "40", "true", Columns.text(60023.5f)}),
+                List.<String[]>of(new String[] {"longer-name.txt", "200", "false", Columns.text(0.0f)}));
     }
 
     @Test
@@ -36,39 +54,46 @@ class OutputFormatTest {
             "scan             centre  found     area\n"
                 + "a.txt                40  true   60023.5\n"
                 + "longer-name.txt     200  false      0.0\n",
-            write(OutputFormat.TABLE, sample()));
+            write(OutputFormat.TABLE, SAMPLE_COLUMNS, sample()));
     }
 
     @Test
     void anEmptyTableIsSilentButCsvAndJsonStayParseable() {
-        ResultTable empty = new ResultTable("scan", "code");
-        assertEquals("", write(OutputFormat.TABLE, empty));
-        assertEquals("scan,code\n", write(OutputFormat.CSV, empty));
-        assertEquals(0, JsonParser.parseString(write(OutputFormat.JSON, empty)).getAsJsonArray().size());
+        Columns columns = Columns.of("scan", Kind.TEXT, "code", Kind.INTEGER);
+        assertEquals("", write(OutputFormat.TABLE, columns, List.of()));
+        assertEquals("scan,code\n", write(OutputFormat.CSV, columns, List.of()));
+        assertEquals("[]\n", write(OutputFormat.JSON, columns, List.of()));
+        assertEquals(0, JsonParser.parseString(write(OutputFormat.JSON, columns, List.of())).getAsJsonArray().size());
     }
 
     @Test
-    void csvQuotesOnlyTheFieldsThatNeedIt() {
-        ResultTable table = new ResultTable("scan", "centre");
-        table.add("plain.txt", 40);
-        table.add("with,comma.txt", 80);
-        table.add("with \"quotes\".txt", 120);
-        table.add("two\nlines.txt", 160);
+    void csvQuotesTheFieldsThatNeedIt() {
+        // commons-csv also quotes a field that starts with a space, '!', '"' or '#', or ends with a
+        // space: a CSV reader that trims or skips comment lines then still gets the name.
+        Columns columns = Columns.of("scan", Kind.TEXT, "centre", Kind.INTEGER);
+        List<List<String[]>> scans = new ArrayList<>();
+        for (String name : new String[] {"plain.txt", "with,comma.txt", "with \"quotes\".txt", "two\nlines.txt",
+            " lead.txt", "#hash.txt", "trail.txt ", "x#y.txt"}) {
+            scans.add(List.<String[]>of(new String[] {name, "40"}));
+        }
         assertEquals("scan,centre\n"
                 + "plain.txt,40\n"
-                + "\"with,comma.txt\",80\n"
-                + "\"with \"\"quotes\"\".txt\",120\n"
-                + "\"two\nlines.txt\",160\n",
-            write(OutputFormat.CSV, table));
+                + "\"with,comma.txt\",40\n"
+                + "\"with \"\"quotes\"\".txt\",40\n"
+                + "\"two\nlines.txt\",40\n"
+                + "\" lead.txt\",40\n"
+                + "\"#hash.txt\",40\n"
+                + "\"trail.txt \",40\n"
+                + "x#y.txt,40\n",
+            write(OutputFormat.CSV, columns, scans));
     }
 
     @Test
     void jsonKeepsTypesAndEscapesNames() {
-        ResultTable table = new ResultTable("scan", "centre", "found", "area");
         String awkward = "q\"uote\\back\tslash\n\u2028.txt";
-        table.add(awkward, 40, true, 0.1f);
-        table.add("nan.txt", 80, false, Float.NaN);
-        JsonArray rows = JsonParser.parseString(write(OutputFormat.JSON, table)).getAsJsonArray();
+        List<List<String[]>> scans = List.of(List.of(new String[] {awkward, "40", "true", Columns.text(0.1f)},
+                new String[] {"nan.txt", "80", "false", Columns.text(Float.NaN)}));
+        JsonArray rows = JsonParser.parseString(write(OutputFormat.JSON, SAMPLE_COLUMNS, scans)).getAsJsonArray();
         JsonObject first = rows.get(0).getAsJsonObject();
         assertEquals(awkward, first.get("scan").getAsString());
         assertEquals(40, first.get("centre").getAsInt());
@@ -77,25 +102,108 @@ class OutputFormatTest {
         assertTrue(rows.get(1).getAsJsonObject().get("area").isJsonNull(), "NaN must become null");
     }
 
-    @ParameterizedTest(name = "{0}")
+    @Test
+    void jsonOfScansWrittenOneByOneIsTheArrayGsonWritesOfAllRows() throws IOException {
+        List<List<String[]>> scans = new ArrayList<>();
+        for (int s = 0; s < 4; s++) {
+            List<String[]> rows = new ArrayList<>();
+            for (int r = 0; r <= s; r++) rows.add(new String[] {"s" + s, Integer.toString(r), "true", Columns.text(r / 3f)});
+            scans.add(rows);
+        }
+        StringWriter whole = new StringWriter();
+        try (JsonWriter json = new JsonWriter(whole)) {
+            json.setIndent("  ");
+            json.beginArray();
+            for (List<String[]> rows : scans) {
+                for (String[] row : rows) {
+                    json.beginObject();
+                    json.name("scan").value(row[0]);
+                    json.name("centre").jsonValue(row[1]);
+                    json.name("found").value(Boolean.parseBoolean(row[2]));
+                    json.name("area").jsonValue(row[3]);
+                    json.endObject();
+                }
+            }
+            json.endArray();
+        }
+        assertEquals(whole + "\n", write(OutputFormat.JSON, SAMPLE_COLUMNS, scans));
+    }
+
+    @Test
+    void theTableShowsControlCharactersOfNamesAsQuestionMarksAndCsvKeepsThem() {
+        Columns columns = Columns.of("scan", Kind.TEXT, "centre", Kind.INTEGER);
+        List<List<String[]>> scans = List.of(List.<String[]>of(new String[] {"red\u001b[31m\nname.txt", "40"}));
+        assertEquals("scan               centre\nred?[31m?name.txt      40\n", write(OutputFormat.TABLE, columns, scans));
+        assertEquals("scan,centre\n\"red\u001b[31m\nname.txt\",40\n", write(OutputFormat.CSV, columns, scans));
+    }
+
+    /** Today's table, as the tool wrote it before its rows were streamed: the reference for the new one. */
+    static String referenceTable(Columns columns, List<String[]> rows) {
+        if (rows.isEmpty()) return "";
+        int[] widths = new int[columns.size()];
+        for (int c = 0; c < widths.length; c++) widths[c] = columns.names().get(c).length();
+        for (String[] row : rows) for (int c = 0; c < widths.length; c++) widths[c] = Math.max(widths[c], row[c].length());
+        StringBuilder out = new StringBuilder();
+        List<String[]> lines = new ArrayList<>();
+        lines.add(columns.names().toArray(String[]::new));
+        lines.addAll(rows);
+        for (String[] cells : lines) {
+            StringBuilder line = new StringBuilder();
+            for (int c = 0; c < cells.length; c++) {
+                String padding = " ".repeat(widths[c] - cells[c].length());
+                if (c > 0) line.append("  ");
+                line.append(columns.numeric(c) ? padding + cells[c] : cells[c] + padding);
+            }
+            out.append(line.toString().stripTrailing()).append('\n');
+        }
+        return out.toString();
+    }
+
+    @Test
+    void aTableLargerThanMemoryHoldsIsTheSameTable() {
+        SplittableRandom random = new SplittableRandom(9);
+        List<String[]> rows = new ArrayList<>();
+        List<List<String[]>> scans = new ArrayList<>();
+        long chars = 0;
+        while (chars < 3L * TableRows.MEMORY_CHARS) {
+            String[] row = {"scan-" + "x".repeat(random.nextInt(30)) + ".txt:" + rows.size(),
+                Integer.toString(random.nextInt(-5, 1000)), Boolean.toString(random.nextBoolean()),
+                Columns.text(Float.intBitsToFloat(random.nextInt(0, 0x7F80_0000)))};
+            rows.add(row);
+            scans.add(List.<String[]>of(row));
+            for (String cell : row) chars += cell.length() + 1;
+        }
+        assertEquals(referenceTable(SAMPLE_COLUMNS, rows), write(OutputFormat.TABLE, SAMPLE_COLUMNS, scans));
+    }
+
+    @ParameterizedTest
     @CsvSource({"0.1, 0.1", "60023.0, 60023.0", "1e10, 10000000000.0", "1.5e-7, 0.00000015", "-2.25, -2.25",
-                "16777217, 16777216.0",
+                "16777217, 16777216.0", "-0.0, 0.0",
                 "3.4028235e38, 340282350000000000000000000000000000000.0"})
     void floatsAreShortestPlainDecimals(float value, String text) {
-        assertEquals(text, ResultTable.text(value));
+        assertEquals(text, Columns.text(value));
+    }
+
+    @Test
+    void floatTextIsTheShortestDecimalWrittenWithoutAnExponent() {
+        SplittableRandom random = new SplittableRandom(13);
+        for (int i = 0; i < 200_000; i++) {
+            float value = Float.intBitsToFloat(random.nextInt());
+            if (Float.isNaN(value) || Float.isInfinite(value)) continue;
+            String plain = new BigDecimal(Float.toString(value)).toPlainString();
+            assertEquals(plain.indexOf('.') < 0 ? plain + ".0" : plain, Columns.text(value));
+        }
     }
 
     @ParameterizedTest
     @ValueSource(floats = {0.1f, 1.0f / 3, 123456.79f, 1.4e-45f, 3.4028235e38f, -7.0e-12f, 8388609f})
     void floatTextReadsBackAsTheSameFloat(float value) {
-        assertEquals(value, Float.parseFloat(ResultTable.text(value)));
+        assertEquals(value, Float.parseFloat(Columns.text(value)));
     }
 
     @Test
-    void rowsMustMatchTheColumns() {
-        ResultTable table = new ResultTable("scan", "centre");
-        assertThrows(IllegalArgumentException.class, () -> table.add("a"));
-        assertThrows(IllegalArgumentException.class, () -> table.add("a", 1.0));
-        assertThrows(IllegalArgumentException.class, () -> table.add("a", null));
+    void columnsComeInNameAndKindPairs() {
+        assertThrows(IllegalArgumentException.class, () -> Columns.of("scan"));
+        assertThrows(IllegalArgumentException.class, () -> new Columns(List.of("a", "b"), List.of(Kind.TEXT)));
     }
 }

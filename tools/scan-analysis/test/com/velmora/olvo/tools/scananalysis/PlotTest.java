@@ -67,11 +67,26 @@ class PlotTest {
     }
 
     @Test
-    void aPlotThatCannotBeWrittenIsAnInternalError() {
+    void aPlotFolderThatDoesNotExistIsRefusedBeforeAnyWork() {
         Path out = dir.resolve("no-such-folder").resolve("plot.png");
         Run run = run("analyze", "-q", "--plot", out.toString(), example("clear-peaks.txt"));
-        assertEquals(1, run.status());
-        assertTrue(run.err().contains("cannot write the plot " + out), run.err());
+        assertEquals(2, run.status(), run.err());
+        assertTrue(run.err().contains("--plot " + out + ": the folder " + out.getParent() + " does not exist"), run.err());
+        assertEquals("", run.out());
     }
 
+    @Test
+    void aPlotThatCannotBeWrittenKeepsItsRowsAndIsAnInternalError() throws IOException {
+        // The plot of the first scan cannot be written (its name is taken by a folder); the second's can.
+        Path out = dir.resolve("plot.png");
+        Files.createDirectory(dir.resolve("plot-clear-peaks.png"));
+        String clear = example("clear-peaks.txt");
+        String flat = example("flat-scan.txt");
+        Run run = run("analyze", "-q", "--csv", "--plot", out.toString(), clear, flat);
+        assertEquals(1, run.status(), run.err());
+        assertEquals(run("analyze", "-q", "--csv", clear, flat).out(), run.out());
+        assertTrue(run.err().startsWith("scan-analysis: " + clear + ": cannot write the plot "
+                + dir.resolve("plot-clear-peaks.png")), run.err());
+        assertTrue(Files.isRegularFile(dir.resolve("plot-flat-scan.png")));
+    }
 }

@@ -71,14 +71,9 @@ class ScanAnalysisCliTest {
 
     /** The numbers of a scan file, read here without the tool's reader. */
     static float[] samplesOf(String file) throws IOException {
-        List<Float> values = new ArrayList<>();
-        for (String line : Files.readAllLines(Path.of(file))) {
-            String content = line.replaceAll("#.*", "").trim();
-            if (content.isEmpty()) continue;
-            for (String token : content.split("[\\s,]+")) values.add(Float.parseFloat(token));
-        }
-        float[] samples = new float[values.size()];
-        for (int i = 0; i < samples.length; i++) samples[i] = values.get(i);
+        List<String> tokens = InputReaderTest.samplesText(file);
+        float[] samples = new float[tokens.size()];
+        for (int i = 0; i < samples.length; i++) samples[i] = Float.parseFloat(tokens.get(i));
         return samples;
     }
 
@@ -106,7 +101,7 @@ class ScanAnalysisCliTest {
             PeakInfo p = peaks[w];
             rows.add(List.of(label, Integer.toString(CENTRES[w]), Boolean.toString(p.findPeak),
                     Integer.toString(p.peakPos), Integer.toString(p.peakStartPos), Integer.toString(p.peakEndPos),
-                    ResultTable.text(p.area)));
+                    Columns.text(p.area)));
         }
         return rows;
     }
@@ -201,7 +196,7 @@ class ScanAnalysisCliTest {
     }
 
     static Stream<Arguments> badInputs() {
-        String numbers1199 = ScanReaderTest.numbers(1199, " ");
+        String numbers1199 = InputReaderTest.numbers(1199, " ");
         return Stream.of(
             Arguments.of("short.txt", "# too short\n" + numbers1199 + "\n",
                 "short.txt:2: the numbers end after 1199; expected 1200"),
@@ -220,13 +215,13 @@ class ScanAnalysisCliTest {
             Run run = run(args);
             assertEquals(2, run.status(), run.err());
             assertEquals("", run.out());
-            assertTrue(run.err().contains("  " + dir.resolve(message)), run.err());
-            assertTrue(run.err().contains("1 of 1 scan failed"), run.err());
+            assertTrue(run.err().startsWith("scan-analysis: " + dir.resolve(message)), run.err());
+            assertTrue(run.err().contains("scan-analysis: 1 scan, 0 analysed, 1 failed, "), run.err());
         }
     }
 
     @Test
-    void aBatchKeepsInputOrderWhateverTheJobsAndListsFailuresLast() throws IOException {
+    void aBatchKeepsInputOrderWhateverTheJobsAndListsFailuresInOrder() throws IOException {
         Path bad = dir.resolve("bad.txt");
         Files.writeString(bad, "1 2 x\n");
         List<String> inputs = new ArrayList<>();
@@ -250,12 +245,12 @@ class ScanAnalysisCliTest {
             assertEquals(2, run.status(), run.err());
             assertEquals(expectedRows, run.outLines().subList(1, run.outLines().size()), "--jobs " + jobs);
             List<String> err = List.of(run.err().split("\n"));
-            assertEquals(List.of("scan-analysis: 2 of 26 scans failed:",
-                    "  " + dir.resolve("missing.txt") + ": no such file",
-                    "  " + bad + ":1: 'x' is not a number; expected 1200 numbers separated by white space, commas"
-                            + " or new lines"), err.subList(0, 3));
-            assertTrue(err.get(3).startsWith("scan-analysis: 26 scans, 24 analysed, 2 failed, "), err.get(3));
-            assertTrue(err.get(3).endsWith(" scans/s)"), err.get(3));
+            assertEquals(List.of("scan-analysis: " + dir.resolve("missing.txt") + ": no such file",
+                    "scan-analysis: " + bad + ":1: 'x' is not a number; expected 1200 numbers separated by white"
+                            + " space, commas or new lines"), err.subList(0, 2));
+            assertEquals(3, err.size(), run.err());
+            assertTrue(err.get(2).startsWith("scan-analysis: 26 scans, 24 analysed, 2 failed, "), err.get(2));
+            assertTrue(err.get(2).endsWith(" scans/s)"), err.get(2));
             if (serial == null) serial = run;
             else assertEquals(serial.out(), run.out(), "--jobs " + jobs);
         }
@@ -289,7 +284,7 @@ class ScanAnalysisCliTest {
             Arguments.of(List.of("analyse", scan), "Unmatched argument"),
             Arguments.of(List.of("analyze"), "Missing required parameter: 'FILE'"),
             Arguments.of(List.of("analyze", "--json", "--csv", scan), "mutually exclusive"),
-            Arguments.of(List.of("analyze", "--jobs", "0", scan), "--jobs must be at least 1"),
+            Arguments.of(List.of("analyze", "--jobs", "0", scan), "--jobs must be between 1 and 1024, not 0"),
             Arguments.of(List.of("analyze", "--jobs", "many", scan), "'many' is not an int"),
             Arguments.of(List.of("analyze", "-", "-"), "standard input (-) can be read only once"),
             Arguments.of(List.of("analyze", "--plot", "out.jpg", scan), "must end in .png or .svg"),
@@ -339,7 +334,7 @@ class ScanAnalysisCliTest {
         runs.put("quiet terminal", run(new byte[0], true, quietArgs));
 
         String terminal = runs.get("terminal").err();
-        assertTrue(terminal.matches("(?s)\\r\\[[#-]{30}\\] \\d+/\\d+\\+? scans.*"), terminal);
+        assertTrue(terminal.matches("(?s)\\r\\[[#-]{30}\\] \\d+/2 scans.*"), terminal);
         // The bar is wiped before the summary, which is the last thing written.
         assertTrue(terminal.substring(terminal.lastIndexOf('\r') + 1)
                 .startsWith("scan-analysis: 2 scans, 2 analysed, 0 failed, "), terminal);

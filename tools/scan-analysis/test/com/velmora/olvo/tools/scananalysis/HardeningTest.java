@@ -1,0 +1,195 @@
+package com.velmora.olvo.tools.scananalysis;
+
+import static com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.example;
+import static com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.run;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.time.Duration;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.Timeout;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/** Faults found by trying the tool as an attacker and a careless user would, each kept fixed here. */
+class HardeningTest {
+    @TempDir
+    Path dir;
+
+    /** An output that takes {@code room} bytes and then fails like a full disk. */
+    static PrintStream fullAfter(int room) {
+        return new PrintStream(new OutputStream() {
+            private int written;
+
+            @Override
+            public void write(int b) throws IOException {
+                if (++written > room) throw new IOException("No space left on device");
+            }
+        }, true, StandardCharsets.UTF_8);
+    }
+
+    static Stream<Arguments> outputs() {
+        String rows = example("scans.csv");
+        return Stream.of(
+            Arguments.of(List.of("analyze", "--csv", "--rows", rows, rows, rows)),
+            Arguments.of(List.of("analyze", "--json", "--rows", rows, rows)),
+            Arguments.of(List.of("analyze", "--rows", rows)),
+            Arguments.of(List.of("advise", "--variant", "f", "--gain", "5", "--threshold", "1500", "--target", "3000",
+                "--rows", rows)));
+    }
+
+    @ParameterizedTest
+    @MethodSource("outputs")
+    void anOutputThatCannotBeWrittenIsAFailureWithAMessage(List<String> args) {
+        for (int room : new int[] {0, 100}) {
+            ByteArrayOutputStream err = new ByteArrayOutputStream();
+            int status = ScanAnalysis.run(args.toArray(String[]::new), new Streams(new ByteArrayInputStream(new byte[0]),
+                    fullAfter(room), new PrintStream(err, true, StandardCharsets.UTF_8), false));
+            String message = err.toString(StandardCharsets.UTF_8);
+            assertEquals(1, status, message);
+            assertTrue(message.contains("scan-analysis: cannot write the results: standard output cannot be written"),
+                    message);
+        }
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"1073741824", "536870912", "2147483647", "100000", "1025", "-1"})
+    void jobsBeyondTheBoundAreRefusedAtOnce(String jobs) {
+        // A pool of that size once sized its window by 4 * jobs, which overflowed: the run never ended.
+        Run run = assertTimeoutPreemptively(Duration.ofSeconds(30),
+                () -> run("analyze", "--jobs", jobs, example("clear-peaks.txt")));
+        assertEquals(2, run.status(), run.err());
+        assertTrue(run.err().contains("--jobs must be between 1 and 1024, not " + jobs), run.err());
+        assertEquals("", run.out());
+    }
+
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void theLargestPoolWorks() {
+        List<String> args = new ArrayList<>(List.of("analyze", "--csv", "-q", "--jobs", "1024"));
+        for (int i = 0; i < 40; i++) args.add(example("clear-peaks.txt"));
+        Run run = run(args.toArray(String[]::new));
+        assertEquals(0, run.status(), run.err());
+        assertEquals(1 + 40 * ScanGeometry.WINDOWS, run.outLines().size());
+    }
+
+    @Test
+    void longTokensAreRefusedInLinearTimeWhileTheOtherScansGoOn() throws IOException {
+        // A regular expression that backtracks took a minute over the first file and 25 s over the second.
+        Path digits = dir.resolve("digits.txt");
+        Files.writeString(digits, "7".repeat(100_000) + ";");
+        Path noSeparators = dir.resolve("no-separators.txt");
+        Files.writeString(noSeparators, "1234567890".repeat(4_800) + ";\n");
+        Run run = assertTimeoutPreemptively(Duration.ofSeconds(30), () -> run("analyze", "--csv", "-q",
+                digits.toString(), example("clear-peaks.txt"), noSeparators.toString()));
+        assertEquals(2, run.status(), run.err());
+        assertEquals(1 + ScanGeometry.WINDOWS, run.outLines().size());
+        assertTrue(run.err().contains(digits + ":1: '" + "7".repeat(40) + "...' is not a number"), run.err());
+        assertTrue(run.err().contains(noSeparators + ":1: '1234567890123456789012345678901234567890...' is not a number"),
+                run.err());
+    }
+
+    @Test
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void anEndlessInputIsBadInputAndTheOthersAreStillAnalysed() throws IOException, InterruptedException {
+        // In a small heap, so that holding the endless line would fail at once.
+        Path endless = dir.resolve("endless.txt");
+        Files.write(endless, new byte[5 << 20]);
+        String ok = example("clear-peaks.txt");
+        for (List<String> inputs : List.of(List.of("/dev/zero", ok), List.of(endless.toString(), ok))) {
+            List<String> args = new ArrayList<>(List.of("analyze", "-q", "--csv"));
+            args.addAll(inputs);
+            Run run = ChildTool.run(dir, null, List.of("-Xmx64m"), args);
+            assertEquals(2, run.status(), run.err());
+            assertEquals(1 + ScanGeometry.WINDOWS, run.outLines().size(), run.out());
+            assertEquals("scan-analysis: " + inputs.get(0) + ":1: " + InputReader.OVERLONG + "\n", run.err());
+        }
+    }
+
+    @Test
+    void aLeadingByteOrderMarkIsSkipped() throws IOException {
+        String file = example("clear-peaks.txt");
+        Path marked = dir.resolve("clear-peaks.txt");
+        byte[] content = Files.readAllBytes(Path.of(file));
+        byte[] withMark = new byte[content.length + 3];
+        withMark[0] = (byte) 0xEF;
+        withMark[1] = (byte) 0xBB;
+        withMark[2] = (byte) 0xBF;
+        System.arraycopy(content, 0, withMark, 3, content.length);
+        Files.write(marked, withMark);
+        Run run = run("analyze", "--csv", "-q", marked.toString());
+        assertEquals(0, run.status(), run.err());
+        assertEquals(run("analyze", "--csv", "-q", file).out().replace(file, marked.toString()), run.out());
+        Run stdin = run(withMark, false, "analyze", "--csv", "-q", "-");
+        assertEquals(0, stdin.status(), stdin.err());
+        assertEquals(run("analyze", "--csv", "-q", file).out().replace(file, "<stdin>"), stdin.out());
+    }
+
+    @Test
+    void controlCharactersInFileNamesAreShownAsQuestionMarks() throws IOException {
+        Path escape = dir.resolve("red\u001b[31m.txt");
+        Path newLine = dir.resolve("two\nlines.txt");
+        Files.copy(Path.of(example("clear-peaks.txt")), escape);
+        Files.copy(Path.of(example("flat-scan.txt")), newLine);
+        String missing = dir.resolve("bell\u0007.txt").toString();
+        Run run = run("analyze", escape.toString(), missing, newLine.toString());
+        assertEquals(2, run.status(), run.err());
+        for (String text : new String[] {run.out(), run.err()}) {
+            assertFalse(text.chars().anyMatch(c -> c == 0x1b || c == 0x07), text);
+        }
+        assertEquals(1 + 2 * ScanGeometry.WINDOWS, run.outLines().size(), run.out());
+        assertTrue(run.out().contains(dir.resolve("red?[31m.txt") + " "), run.out());
+        assertTrue(run.out().contains(dir.resolve("two?lines.txt") + " "), run.out());
+        assertTrue(run.err().startsWith("scan-analysis: " + dir.resolve("bell?.txt") + ": no such file\n"), run.err());
+    }
+
+    @ParameterizedTest
+    @MethodSource("badAdvice")
+    void gainCodesThresholdsAndTargetsOutOfRangeAreRefused(String option, String value, String message) {
+        List<String> args = new ArrayList<>(List.of("advise", "--variant", "f", "--gain", "5", "--threshold", "1500",
+                "--target", "3000", example("weak-scan.txt")));
+        args.set(args.indexOf(option) + 1, value);
+        Run run = run(args.toArray(String[]::new));
+        assertEquals(2, run.status(), run.err());
+        assertTrue(run.err().contains(message), run.err());
+        assertEquals("", run.out());
+    }
+
+    static Stream<Arguments> badAdvice() {
+        return Stream.of(
+            Arguments.of("--gain", "-5", "--gain must be a gain code from 1 to 255, not -5"),
+            Arguments.of("--gain", "0", "--gain must be a gain code from 1 to 255, not 0"),
+            Arguments.of("--gain", "256", "--gain must be a gain code from 1 to 255, not 256"),
+            Arguments.of("--threshold", "0", "--threshold must be above 0, not 0"),
+            Arguments.of("--threshold", "-1500", "--threshold must be above 0, not -1500"),
+            Arguments.of("--target", "0", "--target must be above 0, not 0"),
+            Arguments.of("--target", "-3", "--target must be above 0, not -3"));
+    }
+
+    @Test
+    void theEdgesOfTheGainRangeAreTaken() {
+        for (String gain : new String[] {"1", "255"}) {
+            Run run = run("advise", "--csv", "-q", "--variant", "t", "--gain", gain, "--threshold", "1", "--target", "1",
+                    example("weak-scan.txt"));
+            assertEquals(0, run.status(), run.err());
+        }
+    }
+}
