@@ -163,6 +163,26 @@ struct SumBelowLimit {
     std::int32_t count;
 };
 
+#if SCAN_SSE2 || SCAN_AVX_DISPATCH
+// The vector sums' last values, from j on, one at a time, and then the bound
+// on the whole sum that makes every float addition exact; none where it fails.
+std::optional<SumBelowLimit> finishExactWholeSum(const float* values, std::size_t j, std::size_t count, float limit,
+                                                 std::int64_t sum, std::int64_t counted, float largest) {
+    for (; j < count; ++j) {
+        const float value = values[j];
+        if (!(value < limit)) continue;
+        if (!(std::fabs(value) <= kExactIntegerBound) || std::trunc(value) != value) return std::nullopt;
+        sum += static_cast<std::int64_t>(value);
+        ++counted;
+        largest = std::max(largest, std::fabs(value));
+    }
+    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactIntegerBound)) {
+        return std::nullopt;
+    }
+    return SumBelowLimit{static_cast<float>(sum), static_cast<std::int32_t>(counted)};
+}
+#endif
+
 #if SCAN_SSE2
 // The sum of the values below the limit where they are whole numbers whose
 // magnitudes add up to at most 2^24. Then every partial sum is a whole number
@@ -205,18 +225,7 @@ std::optional<SumBelowLimit> exactWholeSumBelow(const float* values, std::size_t
         counted += laneCounts[l];
         largest = std::max(largest, laneMagnitudes[l]);
     }
-    for (; j < count; ++j) {
-        const float value = values[j];
-        if (!(value < limit)) continue;
-        if (!(std::fabs(value) <= kExactIntegerBound) || std::trunc(value) != value) return std::nullopt;
-        sum += static_cast<std::int64_t>(value);
-        ++counted;
-        largest = std::max(largest, std::fabs(value));
-    }
-    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactIntegerBound)) {
-        return std::nullopt;
-    }
-    return SumBelowLimit{static_cast<float>(sum), static_cast<std::int32_t>(counted)};
+    return finishExactWholeSum(values, j, count, limit, sum, counted, largest);
 }
 #endif
 
@@ -261,18 +270,7 @@ SCAN_AVX std::optional<SumBelowLimit> exactWholeSumBelowByEight(const float* val
         counted += static_cast<std::int64_t>(laneCounts[l]);
         largest = std::max(largest, laneMagnitudes[l]);
     }
-    for (; j < count; ++j) {
-        const float value = values[j];
-        if (!(value < limit)) continue;
-        if (!(std::fabs(value) <= kExactIntegerBound) || std::trunc(value) != value) return std::nullopt;
-        sum += static_cast<std::int64_t>(value);
-        ++counted;
-        largest = std::max(largest, std::fabs(value));
-    }
-    if (static_cast<double>(largest) * static_cast<double>(counted) > static_cast<double>(kExactIntegerBound)) {
-        return std::nullopt;
-    }
-    return SumBelowLimit{static_cast<float>(sum), static_cast<std::int32_t>(counted)};
+    return finishExactWholeSum(values, j, count, limit, sum, counted, largest);
 }
 #endif
 
