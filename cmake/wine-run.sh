@@ -14,4 +14,17 @@ flock "$prefix.lock" sh -c '
   "$1" wineboot --init >/dev/null 2>&1
   "$2" -w
   touch "$WINEPREFIX/.ready"' sh "$wine" "$wineserver"
-exec "$wine" "$@"
+
+# The wineserver ends three seconds after its last client; a program that connects
+# just then fails with "wine client error: … Connection reset by peer" before it
+# runs. Such a run is repeated; the output of the run that counts is passed on.
+output=$(mktemp) errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+for attempt in 1 2 3; do
+  status=0
+  "$wine" "$@" >"$output" 2>"$errors" || status=$?
+  [ "$status" -ne 0 ] && grep -q '^wine client error' "$errors" || break
+done
+cat "$output"
+cat "$errors" >&2
+exit "$status"
