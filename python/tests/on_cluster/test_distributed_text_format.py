@@ -180,8 +180,10 @@ def test_the_tool_refuses_the_same_and_words_it_the_same(tmp_path, rows):
         paths[-1].write_bytes(content.encode("utf-8") if isinstance(content, str) else content)
     run = subprocess.run([tool, "analyze", "-q", "--csv", *(["--rows"] if rows else []), *map(str, paths)],
                          capture_output=True, timeout=120, env={**os.environ, "LC_ALL": "C.UTF-8"})
-    listed = run.stderr.decode("utf-8", "replace").split(" failed:\n", 1)[-1].splitlines()
-    tools = [line[2:] for line in listed if line.startswith("  ")]
+    # With -q the tool writes only its failures to standard error, one "scan-analysis: MESSAGE" line each.
+    prefix = "scan-analysis: "
+    tools = [line[len(prefix):] for line in run.stderr.decode("utf-8", "replace").splitlines()
+             if line.startswith(prefix)]
     ours = []
     for path in paths:
         for piece in slices.slices_of(slices.input_of(str(path), rows), rows_per_task=2):
