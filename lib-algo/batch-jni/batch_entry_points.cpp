@@ -36,7 +36,9 @@ constexpr std::size_t kMostScansInStretch = 8192;
 // Gain advice takes about 0.2 µs a scan, on the calling thread.
 constexpr std::size_t kAdvicesInStretch = 4096;
 
+// The Java arrays' elements are read and written as the core's types.
 static_assert(sizeof(bool) == sizeof(jboolean), "Java boolean arrays are written as bool");
+static_assert(sizeof(std::int32_t) == sizeof(jint) && sizeof(float) == sizeof(jfloat), "Java int and float");
 
 struct AnalysisArrays {
     jfloatArray display;
@@ -80,14 +82,14 @@ void analyseInStretches(JNIEnv* env, jfloatArray scanArray, const float* directS
                                         {out.peakEndPos, true},
                                         {out.area, true},
                                         {scanArray, false}});
-        const float* from = scanArray != nullptr ? held.elements<const jfloat>(6) : directScans;
+        const float* from = scanArray != nullptr ? held.elements<const float>(6) : directScans;
         const std::size_t cell = first * kWindows;
-        const scanalgo::ScanAnalyses rows{held.elements<jfloat>(0) + first * kPoints,
-                                          reinterpret_cast<bool*>(held.elements<jboolean>(1) + cell),
-                                          held.elements<jint>(2) + cell,
-                                          held.elements<jint>(3) + cell,
-                                          held.elements<jint>(4) + cell,
-                                          held.elements<jfloat>(5) + cell};
+        const scanalgo::ScanAnalyses rows{held.elements<float>(0) + first * kPoints,
+                                          held.elements<bool>(1) + cell,
+                                          held.elements<std::int32_t>(2) + cell,
+                                          held.elements<std::int32_t>(3) + cell,
+                                          held.elements<std::int32_t>(4) + cell,
+                                          held.elements<float>(5) + cell};
         // A failure on any thread is rethrown here, after every thread has stopped;
         // leaving the scope releases the arrays before the guard throws it to Java.
         scanalgo::analyseScans(from + first * kSamples, scans, rows, threads);
@@ -113,12 +115,12 @@ void adviseInStretches(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray s
                                         {code, true},
                                         {scanAgain, true},
                                         {suggestScanGain, true}});
-        const scanalgo::GainAdvices out{held.elements<jint>(4) + first,
-                                        reinterpret_cast<bool*>(held.elements<jboolean>(5) + first),
-                                        held.elements<jint>(6) + first};
-        scanalgo::adviseScans(variant, held.elements<const jfloat>(0) + first * kSamples, n,
-                              held.elements<const jint>(1) + first, held.elements<const jint>(2) + first,
-                              held.elements<const jint>(3) + first, out);
+        const scanalgo::GainAdvices out{held.elements<std::int32_t>(4) + first,
+                                        held.elements<bool>(5) + first,
+                                        held.elements<std::int32_t>(6) + first};
+        scanalgo::adviseScans(variant, held.elements<const float>(0) + first * kSamples, n,
+                              held.elements<const std::int32_t>(1) + first, held.elements<const std::int32_t>(2) + first,
+                              held.elements<const std::int32_t>(3) + first, out);
     }
 }
 

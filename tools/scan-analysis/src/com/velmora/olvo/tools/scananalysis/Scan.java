@@ -1,5 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import java.util.List;
+
 /**
  * One scan read from the input.
  *
@@ -9,4 +11,13 @@ package com.velmora.olvo.tools.scananalysis;
  * @param samples the scan's samples, exactly {@link ScanGeometry#SAMPLES} of them
  * @param ofSeveral whether it is one of the rows of a file
  */
-record Scan(String label, String stem, float[] samples, boolean ofSeveral) {}
+record Scan(String label, String stem, float[] samples, boolean ofSeveral) {
+    /** The samples of {@code scans} one after another, as the library's bulk calls take them. */
+    static float[] samplesOf(List<Scan> scans) {
+        float[] all = new float[scans.size() * ScanGeometry.SAMPLES];
+        for (int i = 0; i < scans.size(); i++) {
+            System.arraycopy(scans.get(i).samples(), 0, all, i * ScanGeometry.SAMPLES, ScanGeometry.SAMPLES);
+        }
+        return all;
+    }
+}
