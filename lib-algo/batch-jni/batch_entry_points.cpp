@@ -6,10 +6,10 @@
 //
 // The arrays are held critical (no copies) in stretches of a bounded number of
 // scans and released between them, so that garbage collection waits at most
-// for one stretch, about a millisecond per analysing thread. Within a stretch
-// the analysing threads, the calling one among them, touch only the arrays'
-// elements: none of them calls into the JVM, so holding the arrays while the
-// calling thread waits for its helpers cannot block any Java thread for longer.
+// for one stretch, about 2 ms of analysis. Within a stretch the analysing
+// threads, the calling one among them, touch only the arrays' elements: none of
+// them calls into the JVM, so holding the arrays while the calling thread waits
+// for its helpers cannot block any Java thread for longer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +29,12 @@ constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleC
 constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
 
-// About a millisecond of analysis per thread and stretch (2 µs a scan), and at
-// most this many scans in one stretch however many threads are asked for.
-constexpr std::size_t kScansPerThreadInStretch = 512;
-constexpr std::size_t kMostScansInStretch = 8192;
+// About 2 ms of analysis per thread and stretch (2 µs a scan), and at most this
+// many scans in one stretch however many threads are asked for. Each stretch
+// starts its threads anew and waits for the slowest, so shorter ones lose more
+// to thread starts and to threads the machine is late to run.
+constexpr std::size_t kScansPerThreadInStretch = 1024;
+constexpr std::size_t kMostScansInStretch = 16384;
 // Gain advice takes about 0.2 µs a scan, on the calling thread.
 constexpr std::size_t kAdvicesInStretch = 4096;
 

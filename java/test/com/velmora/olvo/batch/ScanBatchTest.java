@@ -79,8 +79,8 @@ class ScanBatchTest {
 
     @Test
     void moreScansThanOneStretchEqualAlgoProcess() {
-        // Beyond the scans held at once (512 per thread): every stretch lands in its own rows.
-        int copies = 1100 / COUNT + 1;
+        // Beyond the scans held at once (1024 per thread): every stretch lands in its own rows.
+        int copies = 2100 / COUNT + 1;
         float[] many = new float[copies * ALL.length];
         for (int c = 0; c < copies; c++) System.arraycopy(ALL, 0, many, c * ALL.length, ALL.length);
         for (int threads : new int[] {1, 2}) {
