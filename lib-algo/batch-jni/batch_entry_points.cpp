@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bulk_analysis.hpp"
+#include <scanalgo/bulk_analysis.hpp>
+
 #include "com_velmora_olvo_batch_ScanBatch.h"
 #include "critical_arrays.hpp"
 #include "java_bridge.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanjni {
 
