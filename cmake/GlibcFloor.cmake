@@ -37,6 +37,10 @@ function(scan_glibc_floor target)
     ${wraps}
     # Where glibc is older than 2.34 the old versions live in these two.
     "LINKER:--push-state,--no-as-needed" -l:libpthread.so.0 -l:libdl.so.2 "LINKER:--pop-state")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ppc64|powerpc64)")
+    # Thread-local storage through __tls_get_addr, not its faster form of glibc 2.22.
+    target_link_options(${target} PRIVATE "LINKER:--no-tls-get-addr-optimize")
+  endif()
 endfunction()
 
 function(scan_add_glibc_floor_test target)
