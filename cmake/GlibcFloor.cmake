@@ -8,7 +8,7 @@ set(SCAN_GLIBC_FLOOR_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")
 get_filename_component(scan_bindings "${CMAKE_CURRENT_LIST_DIR}/../lib-algo/glibc-floor/old_glibc_bindings.cpp" ABSOLUTE)
 set(SCAN_GLIBC_BINDINGS "${scan_bindings}" CACHE INTERNAL "")
 # Sanitizer builds bring their own runtime and are never shipped.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT SCAN_SANITIZE AND NOT SCAN_TSAN)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT SCAN_SANITIZE AND NOT SCAN_TSAN)
   set(SCAN_GLIBC_FLOOR_APPLIES ON CACHE INTERNAL "")
 else()
   set(SCAN_GLIBC_FLOOR_APPLIES OFF CACHE INTERNAL "")
