@@ -34,6 +34,7 @@ public final class ScanAnalysis implements Callable<Integer> {
                 .setCaseInsensitiveEnumValuesAllowed(true)
                 .setOut(new PrintWriter(io.out(), true))
                 .setErr(new PrintWriter(io.err(), true))
+                .setParameterExceptionHandler(ScanAnalysis::usageError)
                 .setExecutionExceptionHandler((e, failed, parsed) -> {
                     failed.getErr().println("scan-analysis: internal error: " + e);
                     e.printStackTrace(failed.getErr());
@@ -46,6 +47,16 @@ public final class ScanAnalysis implements Callable<Integer> {
                     .exitCodeList(ExitStatus.help());
         }
         return commandLine.execute(args);
+    }
+
+    /** A wrong command line: the reason and where to read more, not the whole help. */
+    private static int usageError(ParameterException e, String[] args) {
+        CommandLine failed = e.getCommandLine();
+        PrintWriter err = failed.getErr();
+        err.println("scan-analysis: " + e.getMessage());
+        CommandLine.UnmatchedArgumentException.printSuggestions(e, err);
+        err.println("try '" + failed.getCommandSpec().qualifiedName() + " --help'");
+        return ExitStatus.BAD_INPUT;
     }
 
     @Override
