@@ -4,6 +4,7 @@ import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
+import picocli.AutoComplete;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.IVersionProvider;
@@ -31,6 +32,7 @@ public final class ScanAnalysis implements Callable<Integer> {
         CommandLine commandLine = new CommandLine(new ScanAnalysis())
                 .addSubcommand(new AnalyzeCommand(io))
                 .addSubcommand(new AdviseCommand(io))
+                .addSubcommand(new AutoComplete.GenerateCompletion())
                 .setCaseInsensitiveEnumValuesAllowed(true)
                 .setOut(new PrintWriter(io.out(), true))
                 .setErr(new PrintWriter(io.err(), true))
@@ -40,6 +42,8 @@ public final class ScanAnalysis implements Callable<Integer> {
                     e.printStackTrace(failed.getErr());
                     return ExitStatus.FAILED;
                 });
+        // The bash completion script (`scan-analysis generate-completion`), installed with the tool.
+        commandLine.getSubcommands().get("generate-completion").getCommandSpec().usageMessage().hidden(true);
         List<CommandLine> commands = new ArrayList<>(commandLine.getSubcommands().values());
         commands.add(commandLine);
         for (CommandLine each : commands) {
