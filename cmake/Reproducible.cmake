@@ -3,8 +3,14 @@
 #   names, debug information and __FILE__ (-ffile-prefix-map covers the debug and macro maps);
 # - one timestamp for every jar entry: SOURCE_DATE_EPOCH when set, else the time of the commit
 #   checked out, else a fixed date.
+#   A build folder inside the source tree is covered by the source map (and so every build of the
+#   tree's presets and the Python package's compile scan-algo with the same options).
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+  add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" NORMALIZE scan_build_inside)
+  if(NOT scan_build_inside)
+    add_compile_options("-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+  endif()
 endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})

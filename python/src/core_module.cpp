@@ -20,6 +20,7 @@ std::size_t scanCount(const ScanRows& scans) {
 }  // namespace scanbindings
 
 PYBIND11_MODULE(_core, module) {
+    module.attr("__version__") = SCAN_VERSION;
     module.attr("SCAN_SAMPLES") = scanalgo::kScanSampleCount;
     module.attr("DISPLAY_POINTS") = scanalgo::kDisplayPointCount;
     scanbindings::registerAnalysis(module);
