@@ -24,6 +24,8 @@ print(analysis.to_pandas().head(6))
 
 advice = scananalysis.advise(scans, variant="f", gain=5, threshold=1500, target=3000)
 print("scan again:", advice.scan_again, "with gain", advice.suggest_gain)
+print(analysis[1], analysis[2:], advice.to_pandas(), sep="\n")
+print("scananalysis", scananalysis.__version__)
 
 ax = scananalysis.plot(analysis, index=0)
 ax.set_title("Display curve of examples/scans/clear-peaks.txt", fontweight="bold")
