@@ -42,10 +42,10 @@ SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
 MPLBACKEND=Agg \
   "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
 
-# The README's example, from another folder.
+# python/README.md's example, from another folder.
 (cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyse_examples.py" example-plot.png >/dev/null)
 
-# The types: Debian's mypy (strict) passes the README's example and flags every call of
+# The types: Debian's mypy (strict) passes python/README.md's example and flags every call of
 # tests/type_checks/misuse.py, against the installed package; the extension's stub matches the module.
 "$work/venv/bin/python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
   python/examples/analyse_examples.py python/tests/type_checks/misuse.py

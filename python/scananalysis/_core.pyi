@@ -5,7 +5,11 @@ import numpy.typing as npt
 __version__: str
 SCAN_SAMPLES: int
 DISPLAY_POINTS: int
+PEAK_WINDOWS: tuple[tuple[int, int], ...]
 WINDOW_CENTRES: tuple[int, ...]
+CENTRE_TOLERANCE: int
+SCAN_POSITIONS_PER_INDEX: float
+LAST_POSITION_OF_INDEX: float
 
 def analyse_scans(
     scans: npt.NDArray[np.float32], threads: int
