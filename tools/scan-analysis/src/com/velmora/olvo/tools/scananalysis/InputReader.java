@@ -121,7 +121,7 @@ final class InputReader implements Pipeline.Reader {
             int end = LineChunks.lineEnd(bytes, start, chunk.length());
             try {
                 float[] samples = ScanText.row(bytes, start, end, line);
-                if (samples != null) task.scan(new Scan(label + ":" + line, stem + "-" + line, samples, true));
+                if (samples != null) task.scan(new Scan(label + ":" + line, stem, samples, line));
             } catch (BadLine e) {
                 task.failed(badLine(label, e));
             }
@@ -185,7 +185,7 @@ final class InputReader implements Pipeline.Reader {
                     + " separated by white space, commas or new lines")));
         }
         try {
-            return TaskScans.of(new Scan(label, stem, scan.samples(), false), work);
+            return TaskScans.of(new Scan(label, stem, scan.samples(), 0), work);
         } catch (BadLine e) {
             return List.of(badLine(label, e));
         }
@@ -214,15 +214,15 @@ final class InputReader implements Pipeline.Reader {
             if (header.rows() < 0) {
                 if (complete == 1) {
                     tasks.add(raw.length, () -> TaskScans.of(
-                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), false), work));
+                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), 0), work));
                 }
             } else if (complete > 0) {
                 tasks.add(raw.length, () -> {
                     TaskScans task = new TaskScans();
                     for (int i = 0; i < complete; i++) {
                         long number = firstRow + i;
-                        task.scan(new Scan(label + ":" + number, stem + "-" + number,
-                                NpyReader.scan(raw, i * scanBytes, header.doubles()), true));
+                        task.scan(new Scan(label + ":" + number, stem,
+                                NpyReader.scan(raw, i * scanBytes, header.doubles()), number));
                     }
                     return task.outcomes(work);
                 });
