@@ -90,7 +90,7 @@ class Analysis:
         )
 
 
-def analyze(scans, *, threads=None) -> Analysis:
+def analyze(scans, *, threads=None, dim=None):
     """Analyses scans as the instrument's Java application does, bit for bit.
 
     scans: array-like of shape (1200,) or (N, 1200). float32 in C order is used
@@ -107,9 +107,24 @@ def analyze(scans, *, threads=None) -> Analysis:
     working curves of the latest single-scan analysis, processScan's): it
     neither reads nor changes it.
 
+    A dask array gives an Analysis of dask arrays, lazy, one task per chunk of
+    scans, each chunk analysed on `threads` threads (default 1); Analysis.to_pandas()
+    is then a dask DataFrame. An xarray DataArray gives an xarray Dataset: its
+    dimension `dim` (default "sample") of 1200 samples is consumed, its other
+    dimensions and coordinates are kept (see scananalysis.xarray_support).
+
     Raises TypeError for None, strings, objects and complex values, and
     ValueError for any other shape (naming it) or threads below 1.
     """
+    if not isinstance(scans, np.ndarray):  # dask and xarray input, without importing either here
+        from . import dask_arrays, xarray_support
+
+        if xarray_support.is_data_array(scans):
+            return xarray_support.analyze(scans, dim="sample" if dim is None else dim, threads=threads)
+        if dask_arrays.is_dask_array(scans) and dim is None:
+            return dask_arrays.analyze(scans, threads=threads)
+    if dim is not None:
+        raise TypeError("dim= names the sample dimension of an xarray DataArray; these scans are not one")
     array = as_scans(scans)
     thread_count = _thread_count(threads)
     display, found, peak_pos, peak_start, peak_end, area = _core.analyse_scans(as_rows(array), thread_count)
