@@ -21,6 +21,7 @@ setup(
     packages=find_packages(include=["scananalysis", "scananalysis.*"]),
     python_requires=">=3.9",
     install_requires=["numpy"],
-    extras_require={"pandas": ["pandas"], "plot": ["matplotlib"], "distributed": ["dask", "distributed", "pandas"]},
+    extras_require={"pandas": ["pandas"], "plot": ["matplotlib"], "distributed": ["dask", "distributed", "pandas"],
+                    "dask": ["dask", "pandas"], "xarray": ["xarray"], "archives": ["h5py", "zarr"]},
     cmake_install_target="install-python-module",
 )

@@ -1,7 +1,4 @@
 """analyze_files on a cluster of worker processes gives scananalysis.analyze's results, bit for bit."""
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
