@@ -85,7 +85,17 @@ def _read_blocks(piece: ArchiveSlice, array) -> tuple:
 
 
 def _rows(array, first: int, end: int) -> np.ndarray:
-    stored = array[first:end] if array.ndim == 2 else array[:].reshape(1, SAMPLES)
+    """Rows first … end - 1 as float32, read into an array of the stored dtype first: h5py's
+    read_direct and zarr's out= fill it in place, several times faster than slicing."""
+    if array.ndim == 1:
+        first, end = 0, 1
+    stored = np.empty((end - first, SAMPLES), dtype=array.dtype)
+    selection = np.s_[first:end] if array.ndim == 2 else np.s_[:]
+    target = stored if array.ndim == 2 else stored[0]
+    if hasattr(array, "read_direct"):  # h5py
+        array.read_direct(target, selection)
+    else:
+        array.get_basic_selection(selection, out=target)
     return np.asarray(stored, dtype=np.float32)
 
 

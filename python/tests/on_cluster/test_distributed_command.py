@@ -63,6 +63,21 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
     assert lines[-1].endswith(f"scans/s); parts in {tmp_path / 'out'}")  # as given
 
 
+def test_archives_through_the_command(client, tmp_path):
+    h5py, zarr = pytest.importorskip("h5py"), pytest.importorskip("zarr")
+    with h5py.File(tmp_path / "run.h5", "w") as out:
+        out.create_dataset("entry/scans", data=assay_scans(40, seed=53).astype(np.float64), chunks=(8, 1200))
+    zarr.save_array(str(tmp_path / "run.zarr"), assay_scans(25, seed=54), chunks=(10, 1200))
+    paths = [f"{tmp_path / 'run.h5'}::/entry/scans", str(tmp_path / "run.zarr"), f"{tmp_path / 'run.h5'}::/none"]
+    run = command("--scheduler", client.scheduler.address, "--out", str(tmp_path / "out"), "--rows-per-task", "16",
+                  *paths)
+    assert run.returncode == 2, run.stderr
+    assert run.stderr.splitlines()[-2] == f"  {paths[2]}: the file holds no dataset /none"
+    results, failures = computed(analyze_files(paths, rows_per_task=16))
+    assert_same_results(read_parts(tmp_path / "out", "results", RESULT_TYPES), results)
+    pd.testing.assert_frame_equal(read_parts(tmp_path / "out", "failures", FAILURE_TYPES), failures)
+
+
 def test_a_local_cluster_with_a_progress_bar_on_a_terminal(inputs, tmp_path):
     """--local starts its own cluster; on a terminal Dask's progress bar is drawn; exit 0 when all is well."""
     main, terminal = pty.openpty()
