@@ -1,7 +1,7 @@
 """Archives as arrays: scananalysis.distributed on a 4-worker local cluster over the same 1,000,000
 generated scans as a .npy, an HDF5 dataset (chunked, uncompressed) and a Zarr array (Blosc, zarr's
-default compressor), and the dask-array path (scananalysis.analyze of a dask array) on the threaded
-scheduler with 1 and 8 threads, in rounds run back to back; ratios are taken within each round,
+default compressor), and the dask-array path (scananalysis.analyze of a dask array of the same scans,
+held in memory) on the threaded scheduler with 1 and 8 threads, in rounds run back to back; ratios are taken within each round,
 medians over the rounds. The files are deleted at the end. bench/archive-run.sh builds what it
 needs and runs it.
 
@@ -15,7 +15,6 @@ import sys
 import time
 from datetime import datetime, timezone
 
-import dask
 import dask.array as da
 import distributed
 import h5py
@@ -27,6 +26,7 @@ from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from distributed_bench import DISTINCT_SCANS, SCAN_BYTES, processor, write_scans  # noqa: E402
+from python_bench import assay_scans  # noqa: E402
 
 WORKERS = 4
 THREADS = (1, 8)
@@ -59,11 +59,18 @@ def on_cluster(client, source: str, rows_per_task: int, peaks: int) -> float:
     return seconds
 
 
-def dask_array_path(npy: str, rows_per_task: int, threads: int, peaks: int) -> float:
-    """Seconds for scananalysis.analyze of the .npy as a dask array, reduced on the threaded scheduler."""
+def in_memory_scans(count: int):
+    """A dask array of the `count` scans the .npy holds, in chunks of DISTINCT_SCANS that all show
+    the same in-memory block of them, without reading a file."""
+    distinct = da.from_array(assay_scans(DISTINCT_SCANS), chunks=(DISTINCT_SCANS, 1200))
+    whole, rest = divmod(count, DISTINCT_SCANS)
+    return da.concatenate([distinct] * whole + ([distinct[:rest]] if rest else []))
+
+
+def dask_array_path(scans, threads: int, peaks: int) -> float:
+    """Seconds for scananalysis.analyze of a dask array, reduced on the threaded scheduler."""
     began = time.perf_counter()
-    lazy = da.from_array(np.load(npy, mmap_mode="r"), chunks=(rows_per_task, 1200))
-    found = scananalysis.analyze(lazy).found.sum().compute(scheduler="threads", num_workers=threads)
+    found = scananalysis.analyze(scans).found.sum().compute(scheduler="threads", num_workers=threads)
     seconds = time.perf_counter() - began
     assert found == peaks
     return seconds
@@ -91,6 +98,8 @@ def main():
         write_scans(npy, scans)
         sources = write_archives(npy, hdf5, store, scans, options.rows_per_task)
         peaks = int(scananalysis.analyze(np.load(npy, mmap_mode="r"), threads=8).found.sum())
+        lazy = in_memory_scans(scans)
+        assert scananalysis.analyze(lazy, threads=8).found.sum().compute() == peaks
         with distributed.LocalCluster(n_workers=WORKERS, threads_per_worker=1, processes=True,
                                       dashboard_address="127.0.0.1:0", host="127.0.0.1") as cluster, \
                 distributed.Client(cluster, set_as_default=False) as client:
@@ -99,7 +108,7 @@ def main():
             for number in range(options.rounds):
                 measured = {kind: on_cluster(client, sources[kind], options.rows_per_task, peaks) for kind in FORMATS}
                 for threads in THREADS:
-                    measured[threads] = dask_array_path(npy, options.rows_per_task, threads, peaks)
+                    measured[threads] = dask_array_path(lazy, threads, peaks)
                 rounds.append(measured)
                 print(f"round {number + 1}: " + ", ".join(f"{key}: {value:.2f}" for key, value in measured.items()),
                       file=sys.stderr)
@@ -120,10 +129,9 @@ def report(rounds, scans, rows_per_task, note):
     def median(values):
         return statistics.median(values)
 
-    npy = median(r["npy"] for r in rounds)
     lines = [
-        f"Machine: {processor()}, {os.cpu_count()} cores, shared with other work; "
-        f"{datetime.now(timezone.utc):%Y-%m-%d}.",
+        f"Machine: {processor()}, {os.cpu_count()} cores, shared with other work (load average "
+        f"{os.getloadavg()[1]:.1f} over the last 5 minutes at the end); {datetime.now(timezone.utc):%Y-%m-%d}.",
         "",
         f"{note}The same {scans:,} scans ({scans * SCAN_BYTES / 1e9:.1f} GB as float32, in the page cache) as a .npy, "
         f"an HDF5 dataset (chunks of {HDF5_CHUNK_ROWS} scans, uncompressed) and a Zarr array (chunks of "
@@ -143,8 +151,9 @@ def report(rounds, scans, rows_per_task, note):
     speedup = median(r[1] / r[8] for r in rounds)
     lines += [
         "",
-        f"scananalysis.analyze of the .npy as a dask array (chunks of {rows_per_task} scans, `found.sum()` computed "
-        "on the threaded scheduler):",
+        f"scananalysis.analyze of the same {scans:,} scans as a dask array (chunks of {DISTINCT_SCANS} scans, each a "
+        "view of one in-memory block of them, so that no file is read), `found.sum()` computed on the threaded "
+        "scheduler:",
         "",
         "| threads | s | scans/s | speedup | target ≥ 5× at 8 |",
         "|---:|---:|---:|---:|---|",

@@ -12,12 +12,13 @@ from .advice import Advice, _per_scan
 from .advice import advise as advise_numpy
 from .analysis import Analysis, _thread_count
 from .analysis import analyze as analyse_numpy
-from ._scans import SCAN_SAMPLES
+from . import _core
+from ._scans import _REAL_KINDS, SCAN_SAMPLES
 
-# Booleans, integers and floats, as for NumPy input.
-_REAL_KINDS = "biuf"
-# Analysis' arrays in field order: (dtype, columns per scan); 250 display points, 5 windows.
-_ANALYSIS_FIELDS = ((np.float32, 250), (np.bool_, 5), (np.int32, 5), (np.int32, 5), (np.int32, 5), (np.float32, 5))
+_WINDOWS = len(_core.WINDOW_CENTRES)
+# Analysis' arrays in field order: (dtype, columns per scan).
+_ANALYSIS_FIELDS = ((np.float32, _core.DISPLAY_POINTS), (np.bool_, _WINDOWS), (np.int32, _WINDOWS),
+                    (np.int32, _WINDOWS), (np.int32, _WINDOWS), (np.float32, _WINDOWS))
 _ADVICE_FIELDS = (np.int32, np.bool_, np.int32)
 
 
@@ -140,7 +141,8 @@ def _long_form(analysis):
     kept = [number for number, rows in enumerate(chunks) if rows > 0]
     if not kept:
         return dd.from_pandas(meta, npartitions=1)
-    parts = [dask.delayed(_chunk_long_form)(starts[number], *(block[number] for block in blocks)) for number in kept]
+    long_form = dask.delayed(_chunk_long_form, pure=True)
+    parts = [long_form(starts[number], *(block[number] for block in blocks)) for number in kept]
     divisions = tuple(starts[number] * windows for number in kept) + (starts[-1] * windows - 1,)
     return dd.from_delayed(parts, meta=meta, divisions=divisions, verify_meta=False)
 

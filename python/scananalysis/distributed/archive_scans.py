@@ -12,12 +12,12 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from .._scans import _REAL_KINDS
+
 SAMPLES = 1200
 SEPARATOR = "::"
 # Names that mark an input as an archive without a "::": HDF5 (NeXus included) and Zarr stores.
 SUFFIXES = (".h5", ".hdf5", ".hdf", ".he5", ".nxs", ".nx5", ".zarr")
-# Booleans, integers and floats: what np.asarray(..., dtype=np.float32) converts as numbers.
-_REAL_KINDS = "biuf"
 
 
 @dataclass(frozen=True)
