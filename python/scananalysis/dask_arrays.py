@@ -139,8 +139,8 @@ def _long_form(analysis):
     blocks = [values.to_delayed(optimize_graph=False).reshape(-1) for values in fields]
     starts = np.concatenate(([0], np.cumsum(chunks))).astype(int).tolist()
     kept = [number for number, rows in enumerate(chunks) if rows > 0]
-    if not kept:
-        return dd.from_pandas(meta, npartitions=1)
+    if not kept:  # no scans: one empty partition, still with known divisions
+        return dd.from_delayed([dask.delayed(meta)], meta=meta, divisions=(0, 0), verify_meta=False)
     long_form = dask.delayed(_chunk_long_form, pure=True)
     parts = [long_form(starts[number], *(block[number] for block in blocks)) for number in kept]
     divisions = tuple(starts[number] * windows for number in kept) + (starts[-1] * windows - 1,)

@@ -62,17 +62,19 @@ def test_a_single_scan_gives_arrays_without_the_leading_axis(scans, expected):
     pd.testing.assert_frame_equal(frame.compute(), scananalysis.analyze(scans[4]).to_pandas(), check_exact=True)
 
 
-@pytest.mark.parametrize("chunks", [(1, 7, 1000), (3, 0, 40, 0)])
+@pytest.mark.parametrize("chunks", [(1, 7, 1000), (3, 0, 40, 0), (0,)])
 def test_to_pandas_is_a_dask_frame_with_known_divisions(scans, expected, chunks):
     rows = min(sum(chunks), len(scans))
     sizes = tuple(min(size, rows - sum(chunks[:k])) for k, size in enumerate(chunks))
     analysis = scananalysis.analyze(da.from_array(scans[:rows], chunks=(sizes, 1200)))
     frame = analysis.to_pandas()
-    assert frame.known_divisions and frame.npartitions == sum(size > 0 for size in sizes)
+    assert frame.known_divisions and frame.npartitions == max(1, sum(size > 0 for size in sizes))
     wanted = scananalysis.analyze(scans[:rows], threads=1).to_pandas()
     parts = dask.compute(*frame.to_delayed())
-    for part, low, high in zip(parts, frame.divisions, frame.divisions[1:]):
-        assert part.index.min() >= low and part.index.max() <= high
+    for number, part in enumerate(parts):
+        low, high = frame.divisions[number : number + 2]
+        below_high = part.index <= high if number == len(parts) - 1 else part.index < high
+        assert ((part.index >= low) & below_high).all(), f"partition {number} leaves [{low}, {high}]"
     pd.testing.assert_frame_equal(pd.concat(parts), wanted, check_exact=True)
     np.testing.assert_array_equal(pd.concat(parts)["area"].to_numpy().view(np.int32),
                                   wanted["area"].to_numpy().view(np.int32))
