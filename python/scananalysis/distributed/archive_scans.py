@@ -7,6 +7,8 @@ store, any other file as HDF5. The array holds real numbers of any dtype, of sha
 (N, 1200); its rows are read in their stored dtype and converted as np.asarray(..., dtype=np.float32)
 converts them.
 """
+import functools
+import mmap
 import os
 from dataclasses import dataclass
 
@@ -16,6 +18,10 @@ from .._scans import _REAL_KINDS
 
 SAMPLES = 1200
 SEPARATOR = "::"
+# Zarr chunk files from this size on are decoded straight from a read-only memory map of the file.
+MAPPED_BYTES = 1 << 20
+# A Blosc frame's header: version, format, flags, type size, then uncompressed, block and frame sizes.
+_BLOSC_HEADER_BYTES = 16
 # Names that mark an input as an archive without a "::": HDF5 (NeXus included) and Zarr stores.
 SUFFIXES = (".h5", ".hdf5", ".hdf", ".he5", ".nxs", ".nx5", ".zarr")
 
@@ -147,8 +153,9 @@ class _opened:
 def _zarr_array(source: str, path: str, name: str):
     import zarr
 
+    store = _archive_store()(path)
     try:
-        node = zarr.open(zarr.DirectoryStore(path), mode="r")
+        node = zarr.open(store, mode="r")
     except (ValueError, KeyError) as error:  # zarr's "nothing found at path"
         raise ValueError(f"{source}: not a readable Zarr store: {_words(error)}") from None
     name = name.strip("/")
@@ -158,7 +165,35 @@ def _zarr_array(source: str, path: str, name: str):
         node = node[name]
     if not isinstance(node, zarr.Array):
         raise ValueError(f"{source}: {name or 'the store'} is a group, not an array; name it as STORE{SEPARATOR}array")
+    store.blosc = type(node.compressor).__name__ == "Blosc"
     return node
+
+
+@functools.lru_cache(maxsize=None)
+def _archive_store():
+    """zarr's DirectoryStore with two changes for reading archives. Large chunk files are mapped
+    rather than read into a new bytes object, whose fresh pages cost more than the decoding (a
+    30 MB chunk: 19 ms against 10 ms in a worker process); zarr replaces a chunk by writing a new
+    file and renaming it, so a mapped chunk keeps its old inode. And a Blosc chunk whose header
+    announces more bytes than the file holds is refused: numcodecs gives Blosc no source length,
+    so a chunk cut short would be decoded from beyond its end."""
+    import zarr
+
+    class ArchiveStore(zarr.DirectoryStore):
+        blosc = False  # set once the array's compressor is known
+
+        def _fromfile(self, fn):
+            with open(fn, "rb") as file:
+                size = os.fstat(file.fileno()).st_size
+                data = file.read() if size < MAPPED_BYTES else mmap.mmap(file.fileno(), size, access=mmap.ACCESS_READ)
+            if self.blosc and not os.path.basename(fn).startswith(".z"):
+                announced = int.from_bytes(data[12:16], "little") if size >= _BLOSC_HEADER_BYTES else None
+                if announced != size:
+                    raise ValueError(f"the Blosc chunk {os.path.basename(fn)} holds {size} bytes, but its header"
+                                     f" announces {announced}")
+            return data
+
+    return ArchiveStore
 
 
 def _message(source: str, error: Exception) -> str:

@@ -9,7 +9,7 @@ from .batch_checks import assert_same_results, computed, expected_results, failu
 from scan_cases import assay_scans, random_bit_scans, special_scans
 
 import scananalysis
-from scananalysis.distributed import analyze_files
+from scananalysis.distributed import analyze_files, archive_scans
 
 h5py = pytest.importorskip("h5py")
 zarr = pytest.importorskip("zarr")
@@ -33,6 +33,9 @@ def archives(tmp_path_factory):
         out.create_dataset("counts", data=counts, chunks=(5, 1200))
     group = zarr.open_group(str(folder / "run.zarr"), mode="w")
     group.create_dataset("scans/bits", data=bits, chunks=(6, 1200))  # Blosc, zarr's default
+    wide = random_bit_scans(300, seed=57)  # chunks of 1.2 MB, which the reader maps
+    group.create_dataset("scans/wide", data=wide, chunks=(256, 1200))
+    assert (folder / "run.zarr" / "scans" / "wide" / "0.0").stat().st_size >= archive_scans.MAPPED_BYTES
     zarr.save_array(str(folder / "plain.zarr"), plain.astype(np.float64), chunks=(10, 400),
                     compressor=zarr.Zlib(level=3))
     return [
@@ -41,6 +44,7 @@ def archives(tmp_path_factory):
         (f"{h5}::entry/single", doubles[3:4]),
         (f"{h5}::/counts", counts),
         (f"{folder / 'run.zarr'}::scans/bits", bits),
+        (f"{folder / 'run.zarr'}::/scans/wide", wide),
         (str(folder / "plain.zarr"), plain.astype(np.float64)),
     ]
 
@@ -110,6 +114,23 @@ def test_bad_archives_fail_alone(client, tmp_path):
         (50, names[12], None, f"{names[12]}: the store holds no array nothing"),
         (51, names[13], None, f"{names[13]}: the store is a group, not an array; name it as STORE::array"),
     ]))
+
+
+def test_damaged_mapped_chunks_fail_their_rows(client, tmp_path):
+    scans = random_bit_scans(300, seed=58)
+    store = tmp_path / "wide.zarr"
+    zarr.save_array(str(store), scans, chunks=(256, 1200))
+    (store / "0.0").write_bytes(np.random.default_rng(59).bytes(archive_scans.MAPPED_BYTES + 10))  # rows 0 … 255
+    whole = (store / "1.0").read_bytes()
+    (store / "1.0").write_bytes(whole[: len(whole) // 2])  # cut short: rows 256 … 299
+    results, failures = computed(analyze_files([str(store)], rows_per_task=200))
+    assert results.empty
+    assert failures.index.tolist() == failures["scan"].tolist() == list(range(300))
+    messages = failures["message"]
+    assert messages.iloc[:200].str.startswith(f"{store}: rows 0–199 cannot be read: ").all()  # the first task
+    assert messages.iloc[200:256].str.startswith(f"{store}: rows 200–255 cannot be read: ").all()  # the second
+    assert messages.iloc[256:].str.startswith(f"{store}: rows 256–299 cannot be read: the Blosc chunk 1.0 holds"
+                                              f" {len(whole) // 2} bytes, but its header announces {len(whole)}").all()
 
 
 @pytest.mark.parametrize("scheduler", ["threads", "sync"])
