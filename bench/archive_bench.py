@@ -5,7 +5,7 @@ held in memory) on the threaded scheduler with 1 and 8 threads, in rounds run ba
 medians over the rounds. The files are deleted at the end. bench/archive-run.sh builds what it
 needs and runs it.
 
-    python archive_bench.py --folder DIR [--scans N] [--rounds N] [--rows-per-task N] [--out FILE]
+    python archive_bench.py --folder DIR [--scans N] [--rounds N] [--rows-per-task N] [--out FILE] [--readme]
 """
 import argparse
 import os
@@ -27,6 +27,7 @@ from scananalysis.distributed import analyze_files
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from distributed_bench import DISTINCT_SCANS, SCAN_BYTES, processor, write_scans  # noqa: E402
 from python_bench import assay_scans  # noqa: E402
+from readme_tables import write_table  # noqa: E402
 
 WORKERS = 4
 THREADS = (1, 8)
@@ -83,6 +84,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--rows-per-task", type=int, default=8192)
     parser.add_argument("--out")
+    parser.add_argument("--readme", action="store_true", help="also put the table into bench/README.md")
     options = parser.parse_args()
 
     os.makedirs(options.folder, exist_ok=True)
@@ -123,6 +125,8 @@ def main():
     if options.out:
         with open(options.out, "w") as out:
             out.write(table)
+    if options.readme:
+        write_table("archive-benchmark", table)
 
 
 def report(rounds, scans, rows_per_task, note):
