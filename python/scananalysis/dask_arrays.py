@@ -5,6 +5,7 @@ ever called on a made-up block: the analysis runs only on the chunks the schedul
 """
 import operator
 import sys
+from typing import Any
 
 import numpy as np
 
@@ -22,12 +23,12 @@ _ANALYSIS_FIELDS = ((np.float32, _core.DISPLAY_POINTS), (np.bool_, _WINDOWS), (n
 _ADVICE_FIELDS = (np.int32, np.bool_, np.int32)
 
 
-def is_dask_array(value) -> bool:
+def is_dask_array(value: object) -> bool:
     array = sys.modules.get("dask.array")  # a dask array exists only once dask.array is imported
     return array is not None and isinstance(value, array.Array)
 
 
-def analyze(scans, *, threads):
+def analyze(scans: Any, *, threads: Any) -> "DaskAnalysis":
     """Analysis of a dask array of shape (1200,) or (N, 1200), its arrays dask arrays with the
     scans' row chunks; each chunk analysed on `threads` threads (default 1)."""
     rows = _scan_rows(scans)
@@ -40,11 +41,11 @@ def analyze(scans, *, threads):
     return DaskAnalysis(*arrays)
 
 
-def advise(scans, *, variant, gain, threshold, target):
+def advise(scans: Any, *, variant: str, gain: Any, threshold: Any, target: Any) -> Advice:
     """Advice of a dask array of scans, its arrays dask arrays with the scans' row chunks. gain,
     threshold and target are ints or arrays (NumPy or dask) broadcast over the scans."""
     rows = _scan_rows(scans)
-    per_scan = []
+    per_scan: list = []
     for name, value in (("gain", gain), ("threshold", threshold), ("target", target)):
         if is_dask_array(value):
             if value.dtype.kind not in "iu":
@@ -63,7 +64,7 @@ def advise(scans, *, variant, gain, threshold, target):
     return Advice(*arrays)
 
 
-def _scan_rows(scans):
+def _scan_rows(scans: Any) -> Any:
     """The scans as (N, 1200) with the samples of each scan in one chunk."""
     if scans.dtype.kind not in _REAL_KINDS:
         raise TypeError(f"scans must hold real numbers, not values of dtype {scans.dtype}")
@@ -73,7 +74,7 @@ def _scan_rows(scans):
     return rows.rechunk({1: -1})
 
 
-def _along_rows(values, shape, rows):
+def _along_rows(values: Any, shape: tuple, rows: Any) -> Any:
     """Per-scan values as a dask array chunked as the rows."""
     import dask.array as da
 
@@ -81,7 +82,7 @@ def _along_rows(values, shape, rows):
     return flat.rechunk((rows.chunks[0],))
 
 
-def _per_chunk(function, rows, *arguments, **keywords):
+def _per_chunk(function: Any, rows: Any, *arguments: Any, **keywords: Any) -> Any:
     """A dask array of one object per chunk of rows: function(chunk, *arguments, **keywords)'s tuple
     of arrays. Only _field reads it."""
     import dask.array as da
@@ -90,7 +91,7 @@ def _per_chunk(function, rows, *arguments, **keywords):
                         meta=np.empty((0,), dtype=object), **keywords)
 
 
-def _field(per_chunk, number: int, dtype, chunks):
+def _field(per_chunk: Any, number: int, dtype: Any, chunks: tuple) -> Any:
     """Array `number` of each chunk's tuple, as one dask array."""
     new_axis = [1] if len(chunks) == 2 else None
     return per_chunk.map_blocks(operator.itemgetter(number), dtype=dtype, chunks=chunks, new_axis=new_axis,
@@ -102,7 +103,7 @@ def _analyse_chunk(scans: np.ndarray, threads: int) -> tuple:
     return analysis.display, analysis.found, analysis.peak_pos, analysis.peak_start, analysis.peak_end, analysis.area
 
 
-def _advise_chunk(scans: np.ndarray, gain, threshold, target, *, variant) -> tuple:
+def _advise_chunk(scans: np.ndarray, gain: Any, threshold: Any, target: Any, *, variant: str) -> tuple:
     advice = advise_numpy(scans, variant=variant, gain=gain, threshold=threshold, target=target)
     return advice.code, advice.scan_again, advice.suggest_gain
 
@@ -117,13 +118,13 @@ class DaskAnalysis(Analysis):
         chunks = self.display.numblocks[0]
         return f"<Analysis of {scans} in {chunks} dask chunk{'' if chunks == 1 else 's'}, not computed>"
 
-    def to_pandas(self):
+    def to_pandas(self) -> Any:  # type: ignore[override]  # a dask DataFrame
         """The long form as a dask DataFrame with known divisions, one partition per chunk of
         scans: the columns and the index that Analysis.to_pandas() gives for NumPy arrays."""
         return _long_form(self)
 
 
-def _long_form(analysis):
+def _long_form(analysis: Any) -> Any:
     import dask
     import dask.dataframe as dd
 
@@ -147,7 +148,7 @@ def _long_form(analysis):
     return dd.from_delayed(parts, meta=meta, divisions=divisions, verify_meta=False)
 
 
-def _chunk_long_form(first_scan: int, *fields):
+def _chunk_long_form(first_scan: int, *fields: Any) -> Any:
     """Analysis.to_pandas() of one chunk, its scans and index counted from the chunk's first scan."""
     analysis = Analysis(*fields)
     frame = analysis.to_pandas()

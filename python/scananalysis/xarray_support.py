@@ -4,11 +4,15 @@ The sample dimension is consumed; every other dimension and coordinate of the in
 NumPy-backed input is analysed at once, dask-backed input stays lazy (one task per chunk).
 """
 import sys
+from typing import TYPE_CHECKING, Any, Optional
 
 import numpy as np
 
 from .analysis import CENTRES, analyze as analyse_array
 from ._scans import SCAN_SAMPLES
+
+if TYPE_CHECKING:
+    import xarray as xr
 
 DISPLAY_DIM, WINDOW_DIM = "display_index", "window"
 # The Dataset's variables in Analysis' field order, with their new dimension.
@@ -16,12 +20,12 @@ VARIABLES = (("display", DISPLAY_DIM), ("found", WINDOW_DIM), ("peak_pos", WINDO
              ("peak_start", WINDOW_DIM), ("peak_end", WINDOW_DIM), ("area", WINDOW_DIM))
 
 
-def is_data_array(value) -> bool:
+def is_data_array(value: object) -> bool:
     xarray = sys.modules.get("xarray")  # a DataArray exists only once xarray is imported
     return xarray is not None and isinstance(value, xarray.DataArray)
 
 
-def analyze(data, *, dim, threads):
+def analyze(data: "xr.DataArray", *, dim: str, threads: Optional[int]) -> "xr.Dataset":
     """The Dataset of display (…, display_index), found, peak_pos, peak_start, peak_end and
     area (…, window), with the windows' centres as the coordinate `centre` on `window`."""
     import xarray as xr
@@ -41,7 +45,7 @@ def analyze(data, *, dim, threads):
                       coords={"centre": (WINDOW_DIM, np.asarray(CENTRES))})
 
 
-def _analyse_samples(samples, *, threads) -> tuple:
+def _analyse_samples(samples: Any, *, threads: Optional[int]) -> tuple:
     """The analysis of samples of shape (…, 1200) as arrays of shape (…, 250) and (…, 5)."""
     leading = samples.shape[:-1]
     analysis = analyse_array(samples.reshape((-1, SCAN_SAMPLES)), threads=threads)
