@@ -88,12 +88,12 @@ class Analysis:
             scans = len(self)
             if not -scans <= key < scans:
                 raise IndexError(f"scan {key} is out of range for an analysis of {scans} scan(s)")
-            return Analysis(*(values[key] for values in arrays))
+            return type(self)(*(values[key] for values in arrays))
         if not isinstance(key, slice):
             key = np.asarray(key)
             if key.ndim != 1 or key.dtype.kind not in "iub":
                 raise IndexError("an Analysis is indexed by an int, a slice, or a 1-D array of ints or bools")
-        return Analysis(*(values[key] for values in arrays))
+        return type(self)(*(values[key] for values in arrays))
 
     def _per_scan(self) -> "tuple[np.ndarray, ...]":
         return self.display, self.found, self.peak_pos, self.peak_start, self.peak_end, self.area

@@ -114,7 +114,8 @@ class DaskAnalysis(Analysis):
     chunk is analysed once."""
 
     def __repr__(self) -> str:
-        scans = "1 scan" if self.display.ndim == 1 else f"{self.display.shape[0]} scans"
+        count = 1 if self.display.ndim == 1 else self.display.shape[0]
+        scans = "1 scan" if count == 1 else "an unknown number of scans" if np.isnan(count) else f"{count} scans"
         chunks = self.display.numblocks[0]
         return f"<Analysis of {scans} in {chunks} dask chunk{'' if chunks == 1 else 's'}, not computed>"
 

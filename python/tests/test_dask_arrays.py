@@ -80,6 +80,14 @@ def test_to_pandas_is_a_dask_frame_with_known_divisions(scans, expected, chunks)
                                   wanted["area"].to_numpy().view(np.int32))
 
 
+def test_indexing_keeps_the_analysis_lazy(scans, expected):
+    analysis = scananalysis.analyze(da.from_array(scans, chunks=(7, 1200)))
+    for key in (3, slice(5, 20), np.arange(len(scans)) % 3 == 0):
+        picked = analysis[key]
+        assert isinstance(picked.found, da.Array) and "not computed" in repr(picked)
+        assert_same_bits(computed(picked), {name: getattr(expected[key], name) for name in FIELDS}, f"[{key}]")
+
+
 def test_unknown_chunk_sizes_are_refused_by_to_pandas(scans):
     lazy = da.from_array(scans, chunks=(7, 1200))
     kept = lazy[da.from_array(np.arange(len(scans)) % 2 == 0, chunks=7)]
