@@ -25,4 +25,5 @@ PYBIND11_MODULE(_core, module) {
     scanbindings::registerAnalysis(module);
     scanbindings::registerAdvice(module);
     scanbindings::registerContext(module);
+    scanbindings::registerFiles(module);
 }

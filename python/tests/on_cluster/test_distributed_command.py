@@ -13,7 +13,7 @@ from .batch_checks import assert_same_results, computed, expected_results, write
 from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files
-from scananalysis.distributed.decimal_float32 import decimals_to_float32
+from .exact_decimals import decimals_to_float32
 
 RESULT_TYPES = {"source": object, "scan": np.int64, "centre": np.int32, "found": bool, "peakPos": np.int32,
                 "peakStartPos": np.int32, "peakEndPos": np.int32, "area": str}

@@ -1,0 +1,235 @@
+// The readers of stored scans (scan-files) for the cluster driver and read_scans: the caller
+// moves the bytes (blocks of a file as it reads them); parsing runs here without the GIL.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bindings.hpp"
+#include "line_stream.hpp"
+#include "npy_scans.hpp"
+#include "row_index.hpp"
+#include "scan_geometry.hpp"
+#include "scan_text.hpp"
+
+namespace scanbindings {
+namespace {
+
+constexpr std::size_t kSamples = scanalgo::kScanSampleCount;
+
+std::string_view bytesOf(const py::buffer& block, py::buffer_info& info) {
+    info = block.request();
+    if (info.itemsize != 1 || info.ndim != 1 || (info.strides.size() == 1 && info.strides[0] != 1)) {
+        throw py::type_error("a block of bytes must be a contiguous bytes-like object");
+    }
+    return {static_cast<const char*>(info.ptr), static_cast<std::size_t>(info.size)};
+}
+
+// A float32 array of shape (rows, 1200) that owns `samples` (no copy).
+py::array_t<float> scanArray(std::vector<float>&& samples, std::size_t rows) {
+    auto* owned = new std::vector<float>(std::move(samples));
+    py::capsule release(owned, [](void* held) { delete static_cast<std::vector<float>*>(held); });
+    return py::array_t<float>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(kSamples)}, owned->data(),
+                              release);
+}
+
+py::list failureList(const std::vector<scanfiles::LineFailure>& failures) {
+    py::list list;
+    for (const auto& failure : failures) list.append(py::make_tuple(failure.row, failure.line, failure.message));
+    return list;
+}
+
+// Up to max_rows rows of a file of rows, from a line start (offset, line number).
+class TextRows {
+public:
+    TextRows(std::uint64_t offset, std::uint64_t line, std::size_t maxRows)
+        : stream_(offset), line_(line), maxRows_(maxRows) {}
+
+    // Takes the next block; false once max_rows rows are read (the rest need not be fed).
+    bool feed(const py::buffer& block) {
+        py::buffer_info info;
+        const std::string_view bytes = bytesOf(block, info);
+        py::gil_scoped_release unlocked;
+        for (const auto& chunk : stream_.feed(bytes)) take(chunk);
+        return rows_ < maxRows_;
+    }
+
+    // After the last block: (scans, failures): the rows that were read, float32 (k, 1200), and
+    // (row, line, message) for each that was not; rows count from 0, failed ones included.
+    py::tuple finish() {
+        {
+            py::gil_scoped_release unlocked;
+            for (const auto& chunk : stream_.finish()) take(chunk);
+            compact();
+        }
+        const std::size_t scans = rows_ - failures_.size();
+        py::list failures = failureList(failures_);
+        return py::make_tuple(scanArray(std::move(samples_), scans), failures);
+    }
+
+private:
+    void take(const scanfiles::LineChunk& chunk) {
+        if (rows_ == maxRows_) return;
+        if (chunk.overlong) {
+            samples_.resize((rows_ + 1) * kSamples);
+            failures_.push_back({rows_++, line_++, scanfiles::overlongLineMessage()});
+            return;
+        }
+        std::string_view text = chunk.text;
+        while (!text.empty() && rows_ < maxRows_) {
+            if (samples_.size() < (rows_ + 1) * kSamples) samples_.resize(std::max<std::size_t>(2 * rows_, 16) * kSamples);
+            const std::size_t room = std::min(samples_.size() / kSamples - rows_, maxRows_ - rows_);
+            std::vector<scanfiles::LineFailure> failures;
+            const auto parsed = scanfiles::parseRows(text, line_, samples_.data() + rows_ * kSamples, room, failures);
+            for (auto& failure : failures) {
+                failure.row += rows_;
+                failures_.push_back(std::move(failure));
+            }
+            rows_ += parsed.rows;
+            line_ = parsed.nextLine;
+            text.remove_prefix(parsed.consumed);
+        }
+    }
+
+    // The failed rows' slots removed.
+    void compact() {
+        std::size_t kept = 0;
+        std::size_t nextFailure = 0;
+        for (std::size_t row = 0; row < rows_; ++row) {
+            if (nextFailure < failures_.size() && failures_[nextFailure].row == row) {
+                ++nextFailure;
+                continue;
+            }
+            if (kept != row) std::copy_n(samples_.data() + row * kSamples, kSamples, samples_.data() + kept * kSamples);
+            ++kept;
+        }
+        samples_.resize(kept * kSamples);
+    }
+
+    scanfiles::LineStream stream_;
+    std::uint64_t line_;
+    std::size_t maxRows_;
+    std::size_t rows_ = 0;
+    std::vector<float> samples_;
+    std::vector<scanfiles::LineFailure> failures_;
+};
+
+// The rows of a whole file of rows: how many, and where every `every`-th starts.
+class TextRowIndex {
+public:
+    explicit TextRowIndex(std::uint64_t every) { index_.every = every; }
+
+    void feed(const py::buffer& block) {
+        py::buffer_info info;
+        const std::string_view bytes = bytesOf(block, info);
+        py::gil_scoped_release unlocked;
+        for (const auto& chunk : stream_.feed(bytes)) scanfiles::indexRows(index_, chunk);
+    }
+
+    // (rows, [(offset, line), ...]) once the whole file is fed.
+    py::tuple finish() {
+        for (const auto& chunk : stream_.finish()) scanfiles::indexRows(index_, chunk);
+        py::list starts;
+        for (const auto& start : index_.starts) starts.append(py::make_tuple(start.offset, start.line));
+        return py::make_tuple(index_.rows, starts);
+    }
+
+private:
+    scanfiles::LineStream stream_;
+    scanfiles::RowIndex index_;
+};
+
+// The one scan of a scan file.
+class TextScan {
+public:
+    TextScan() : samples_(kSamples) {}
+
+    // False once the file has failed (the rest need not be fed).
+    bool feed(const py::buffer& block) {
+        py::buffer_info info;
+        const std::string_view bytes = bytesOf(block, info);
+        py::gil_scoped_release unlocked;
+        for (const auto& chunk : stream_.feed(bytes)) take(chunk);
+        return !failed_;
+    }
+
+    // (samples (1200,) float32, None), or (None, (line, message)); line 0: the file as a whole.
+    py::tuple finish() {
+        if (!failed_) {
+            for (const auto& chunk : stream_.finish()) take(chunk);
+        }
+        if (!failed_) failed_ = !scanfiles::finishScanText(state_, failure_);
+        if (failed_) return py::make_tuple(py::none(), py::make_tuple(failure_.line, failure_.message));
+        return py::make_tuple(py::array_t<float>(static_cast<py::ssize_t>(kSamples), samples_.data()), py::none());
+    }
+
+private:
+    void take(const scanfiles::LineChunk& chunk) {
+        if (failed_) return;
+        if (chunk.overlong) {
+            failed_ = true;
+            failure_ = {0, line_, scanfiles::overlongLineMessage()};
+            return;
+        }
+        failed_ = !scanfiles::addScanLines(state_, chunk.text, line_, samples_.data(), failure_);
+    }
+
+    scanfiles::LineStream stream_;
+    scanfiles::ScanText state_;
+    std::uint64_t line_ = 1;
+    std::vector<float> samples_;
+    bool failed_ = false;
+    scanfiles::LineFailure failure_;
+};
+
+// (doubles, rows, data_offset) of a .npy file from its first bytes and its size; rows is -1 for
+// shape (1200,). ValueError with the reason when the file holds no scans.
+py::tuple npyHeader(const py::buffer& prefix, std::uint64_t fileBytes) {
+    py::buffer_info info;
+    const std::string_view bytes = bytesOf(prefix, info);
+    const auto read = scanfiles::readNpyHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!read.ok) throw py::value_error(read.message);
+    const std::string problem = scanfiles::npySizeProblem(read.header, fileBytes);
+    if (!problem.empty()) throw py::value_error(problem);
+    return py::make_tuple(read.header.doubles, read.header.rows, read.header.dataOffset);
+}
+
+py::array_t<float> npySamples(const py::buffer& raw, bool doubles) {
+    py::buffer_info info;
+    const std::string_view bytes = bytesOf(raw, info);
+    const std::size_t rowBytes = kSamples * (doubles ? 8 : 4);
+    const std::size_t rows = bytes.size() / rowBytes;
+    std::vector<float> samples(rows * kSamples);
+    {
+        py::gil_scoped_release unlocked;
+        scanfiles::npyRowsToSamples(reinterpret_cast<const unsigned char*>(bytes.data()), rows, doubles, samples.data());
+    }
+    return scanArray(std::move(samples), rows);
+}
+
+}  // namespace
+
+void registerFiles(py::module_& module) {
+    module.attr("MAX_LINE_BYTES") = scanfiles::kMaxLineBytes;
+    module.attr("NPY_HEADER_READ_BYTES") = scanfiles::kNpyHeaderReadBytes;
+    module.attr("NO_ROWS_MESSAGE") = scanfiles::noRowsMessage();
+    py::class_<TextRows>(module, "TextRows", "Up to max_rows rows of a file of rows, from a line start.")
+        .def(py::init<std::uint64_t, std::uint64_t, std::size_t>(), py::arg("offset"), py::arg("line"),
+             py::arg("max_rows"))
+        .def("feed", &TextRows::feed, py::arg("block"))
+        .def("finish", &TextRows::finish);
+    py::class_<TextRowIndex>(module, "TextRowIndex", "The rows of a file of rows, and where every every-th starts.")
+        .def(py::init<std::uint64_t>(), py::arg("every"))
+        .def("feed", &TextRowIndex::feed, py::arg("block"))
+        .def("finish", &TextRowIndex::finish);
+    py::class_<TextScan>(module, "TextScan", "The one scan of a scan file.")
+        .def(py::init<>())
+        .def("feed", &TextScan::feed, py::arg("block"))
+        .def("finish", &TextScan::finish);
+    module.def("npy_header", &npyHeader, py::arg("prefix"), py::arg("file_bytes"),
+               "(doubles, rows, data_offset) of a .npy file of scans; ValueError with the reason otherwise.");
+    module.def("npy_samples", &npySamples, py::arg("raw"), py::arg("doubles"),
+               "Whole rows of raw .npy values as float32 scans of shape (k, 1200).");
+}
+
+}  // namespace scanbindings
