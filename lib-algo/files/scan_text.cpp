@@ -5,6 +5,7 @@
 
 #include "java_text.hpp"
 #include "scan_geometry.hpp"
+#include "short_number.hpp"
 #include "text_number.hpp"
 
 namespace scanfiles {
@@ -23,7 +24,6 @@ struct Span {
 
 // What separates numbers within a field (no line end occurs inside a line).
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool endsNumber(char c) { return isBlank(c) || c == ',' || c == '#'; }
 
 // The length of the white space character (Java's Character.isWhitespace) starting at p, or 0.
 std::size_t whitespaceAt(const char* p, const char* last) {
@@ -52,12 +52,51 @@ const char* contentEnd(const char* first, const char* last) {
     return hash == nullptr ? last : static_cast<const char*>(hash);
 }
 
+// readNumberPrefix, with the short token's word operations inlined; also the byte after the
+// number (0 at the end), taken from the word already loaded, and whether the value is finite
+// by construction.
+inline const char* readQuickly(const char* first, const char* last, float& value, char& after, bool& finite) {
+    const bool sign = *first == '-' || *first == '+';
+    const char* p = first + (sign ? 1 : 0);
+    if (last - p >= 8) {
+        float magnitude = 0;
+        if (const char* end = detail::readShortToken(p, magnitude, after)) {
+            value = *first == '-' ? -magnitude : magnitude;
+            finite = true;
+            return end;
+        }
+    }
+    const char* end = readNumberPrefix(first, last, value);
+    after = end != nullptr && end < last ? *end : '\0';
+    finite = false;
+    return end;
+}
+
 // The common line, in one pass: ASCII separators and good numbers only. The count read into
 // out[0, room), or kNeedsExactRules for anything else (which the exact rules then decide).
 long readFast(const char* p, const char* last, float* out, std::size_t room) {
     std::size_t count = 0;
     bool numberSinceComma = false;
     while (p < last) {
+        if (last - p >= 8) {
+            // The most common token, an unsigned short one, straight from the word at p.
+            float value = 0;
+            char after = 0;
+            if (const char* end = detail::readShortToken(p, value, after)) {
+                if (count == room) return kNeedsExactRules;
+                out[count++] = value;
+                if (after == ',') {
+                    numberSinceComma = false;
+                } else if (isBlank(after)) {
+                    numberSinceComma = true;
+                } else {
+                    if (after == '#') break;
+                    return kNeedsExactRules;
+                }
+                p = end + 1;
+                continue;
+            }
+        }
         const char c = *p;
         if (isBlank(c)) {
             ++p;
@@ -69,13 +108,21 @@ long readFast(const char* p, const char* last, float* out, std::size_t room) {
             break;
         } else {
             float value = 0;
-            const char* stop = readNumberPrefix(p, last, value);
-            if (stop == nullptr || count == room || (stop < last && !endsNumber(*stop)) || std::isinf(value)) {
+            char after = 0;
+            bool finite = false;
+            const char* stop = readQuickly(p, last, value, after, finite);
+            if (stop == nullptr || count == room || (!finite && std::isinf(value))) return kNeedsExactRules;
+            out[count++] = value;
+            if (stop == last || after == '#') break;
+            // The separator after the number, taken here: the common case needs no second look.
+            if (after == ',') {
+                numberSinceComma = false;
+            } else if (isBlank(after)) {
+                numberSinceComma = true;
+            } else {
                 return kNeedsExactRules;
             }
-            out[count++] = value;
-            numberSinceComma = true;
-            p = stop;
+            p = stop + 1;
         }
     }
     return static_cast<long>(count);
