@@ -25,13 +25,40 @@ std::string_view bytesOf(const py::buffer& block, py::buffer_info& info) {
     return {static_cast<const char*>(info.ptr), static_cast<std::size_t>(info.size)};
 }
 
-// A float32 array of shape (rows, 1200) that owns `samples` (no copy).
-py::array_t<float> scanArray(std::vector<float>&& samples, std::size_t rows) {
-    auto* owned = new std::vector<float>(std::move(samples));
-    py::capsule release(owned, [](void* held) { delete static_cast<std::vector<float>*>(held); });
-    return py::array_t<float>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(kSamples)}, owned->data(),
-                              release);
-}
+// Room for scans, not zeroed first (the parser writes every sample it keeps).
+class ScanBuffer {
+public:
+    float* row(std::size_t index) { return samples_.get() + index * kSamples; }
+    std::size_t rows() const { return rows_; }
+
+    // At least `wanted` rows; growing keeps the first `kept`.
+    void reserve(std::size_t wanted, std::size_t kept) {
+        if (wanted <= rows_) return;
+        std::unique_ptr<float[]> grown(new float[wanted * kSamples]);
+        if (kept > 0) std::copy_n(samples_.get(), kept * kSamples, grown.get());
+        samples_ = std::move(grown);
+        rows_ = wanted;
+    }
+
+    // A float32 array of shape (rows, 1200) that takes over the buffer (copied only if it is
+    // far larger than the rows, so that no array holds much more than its scans).
+    py::array_t<float> release(std::size_t rows) {
+        if (!samples_ || rows_ > rows + rows / 4 + 16) {
+            std::unique_ptr<float[]> fitted(new float[std::max<std::size_t>(rows, 1) * kSamples]);
+            if (rows > 0) std::copy_n(samples_.get(), rows * kSamples, fitted.get());
+            samples_ = std::move(fitted);
+        }
+        float* owned = samples_.release();
+        rows_ = 0;
+        py::capsule free(owned, [](void* held) { delete[] static_cast<float*>(held); });
+        return py::array_t<float>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(kSamples)}, owned, free);
+    }
+
+private:
+    std::unique_ptr<float[]> samples_;
+    std::size_t rows_ = 0;
+};
+
 
 py::list failureList(const std::vector<scanfiles::LineFailure>& failures) {
     py::list list;
@@ -64,23 +91,23 @@ public:
         }
         const std::size_t scans = rows_ - failures_.size();
         py::list failures = failureList(failures_);
-        return py::make_tuple(scanArray(std::move(samples_), scans), failures);
+        return py::make_tuple(samples_.release(scans), failures);
     }
 
 private:
     void take(const scanfiles::LineChunk& chunk) {
         if (rows_ == maxRows_) return;
         if (chunk.overlong) {
-            samples_.resize((rows_ + 1) * kSamples);
+            grow();
             failures_.push_back({rows_++, line_++, scanfiles::overlongLineMessage()});
             return;
         }
         std::string_view text = chunk.text;
         while (!text.empty() && rows_ < maxRows_) {
-            if (samples_.size() < (rows_ + 1) * kSamples) samples_.resize(std::max<std::size_t>(2 * rows_, 16) * kSamples);
-            const std::size_t room = std::min(samples_.size() / kSamples - rows_, maxRows_ - rows_);
+            grow();
+            const std::size_t room = std::min(samples_.rows() - rows_, maxRows_ - rows_);
             std::vector<scanfiles::LineFailure> failures;
-            const auto parsed = scanfiles::parseRows(text, line_, samples_.data() + rows_ * kSamples, room, failures);
+            const auto parsed = scanfiles::parseRows(text, line_, samples_.row(rows_), room, failures);
             for (auto& failure : failures) {
                 failure.row += rows_;
                 failures_.push_back(std::move(failure));
@@ -89,6 +116,13 @@ private:
             line_ = parsed.nextLine;
             text.remove_prefix(parsed.consumed);
         }
+    }
+
+    // Room for one more row at least: a slice's rows at once, else twice as many as so far.
+    void grow() {
+        if (rows_ < samples_.rows()) return;
+        constexpr std::size_t kFirstRows = 8192;
+        samples_.reserve(std::min(maxRows_, std::max(kFirstRows, 2 * rows_)), rows_);
     }
 
     // The failed rows' slots removed.
@@ -100,17 +134,16 @@ private:
                 ++nextFailure;
                 continue;
             }
-            if (kept != row) std::copy_n(samples_.data() + row * kSamples, kSamples, samples_.data() + kept * kSamples);
+            if (kept != row) std::copy_n(samples_.row(row), kSamples, samples_.row(kept));
             ++kept;
         }
-        samples_.resize(kept * kSamples);
     }
 
     scanfiles::LineStream stream_;
     std::uint64_t line_;
     std::size_t maxRows_;
     std::size_t rows_ = 0;
-    std::vector<float> samples_;
+    ScanBuffer samples_;
     std::vector<scanfiles::LineFailure> failures_;
 };
 
@@ -199,12 +232,13 @@ py::array_t<float> npySamples(const py::buffer& raw, bool doubles) {
     const std::string_view bytes = bytesOf(raw, info);
     const std::size_t rowBytes = kSamples * (doubles ? 8 : 4);
     const std::size_t rows = bytes.size() / rowBytes;
-    std::vector<float> samples(rows * kSamples);
+    ScanBuffer samples;
+    samples.reserve(std::max<std::size_t>(rows, 1), 0);
     {
         py::gil_scoped_release unlocked;
-        scanfiles::npyRowsToSamples(reinterpret_cast<const unsigned char*>(bytes.data()), rows, doubles, samples.data());
+        scanfiles::npyRowsToSamples(reinterpret_cast<const unsigned char*>(bytes.data()), rows, doubles, samples.row(0));
     }
-    return scanArray(std::move(samples), rows);
+    return samples.release(rows);
 }
 
 }  // namespace
