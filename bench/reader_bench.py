@@ -57,7 +57,7 @@ def reader_alone(data, rows):
     """Seconds for the reader on one thread over the CSV's bytes in memory, fed in 1 MiB blocks."""
     view = memoryview(data)
     began = time.perf_counter()
-    reader = _core.TextRows(0, 1, rows)
+    reader = _core.TextRows(0, 1, rows, len(data))
     for at in range(0, len(data), 1 << 20):
         reader.feed(view[at : at + (1 << 20)])
     scans, failures = reader.finish()

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "line_stream.hpp"
-#include "scan_text.hpp"
+#include <scanalgo/line_stream.hpp>
+#include <scanalgo/scan_text.hpp>
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "java_text.hpp"
 
+#include "../algo/exactness.hpp"
+
 namespace scanfiles {
 
 namespace {

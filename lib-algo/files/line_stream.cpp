@@ -1,6 +1,8 @@
-#include "line_stream.hpp"
+#include <scanalgo/line_stream.hpp>
 
-#include "scan_text.hpp"
+#include "../algo/exactness.hpp"
+
+#include <scanalgo/scan_text.hpp>
 
 namespace scanfiles {
 

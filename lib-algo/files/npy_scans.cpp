@@ -1,4 +1,6 @@
-#include "npy_scans.hpp"
+#include <scanalgo/npy_scans.hpp>
+
+#include "../algo/exactness.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -6,8 +8,9 @@
 #include <map>
 #include <vector>
 
+#include <scanalgo/scan_geometry.hpp>
+
 #include "java_text.hpp"
-#include "scan_geometry.hpp"
 
 namespace scanfiles {
 

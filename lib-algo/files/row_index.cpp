@@ -1,8 +1,10 @@
-#include "row_index.hpp"
+#include <scanalgo/row_index.hpp>
 
-#include <cstring>
+#include "../algo/exactness.hpp"
 
-#include "scan_text.hpp"
+#include <scanalgo/scan_text.hpp>
+
+#include "line_cursor.hpp"
 
 namespace scanfiles {
 
@@ -23,13 +25,13 @@ void indexRows(RowIndex& index, const LineChunk& chunk) {
     }
     const char* first = chunk.text.data();
     const char* last = first + chunk.text.size();
+    LineCursor cursor{last};
     for (const char* p = first; p < last; ++index.nextLine) {
-        const char* end = p;
-        while (end < last && *end != '\n' && *end != '\r') ++end;
+        const char* end = cursor.lineEnd(p);
         if (isRowLine(std::string_view(p, static_cast<std::size_t>(end - p)))) {
             takeRow(index, chunk.offset + static_cast<std::uint64_t>(p - first));
         }
-        p = end >= last ? last : *end == '\r' && end + 1 < last && end[1] == '\n' ? end + 2 : end + 1;
+        p = cursor.nextLineStart(end);
     }
 }
 

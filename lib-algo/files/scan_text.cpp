@@ -1,12 +1,16 @@
-#include "scan_text.hpp"
+#include <scanalgo/scan_text.hpp>
+
+#include "../algo/exactness.hpp"
 
 #include <cmath>
 #include <cstring>
 
+#include <scanalgo/scan_geometry.hpp>
+#include <scanalgo/text_number.hpp>
+
 #include "java_text.hpp"
-#include "scan_geometry.hpp"
+#include "line_cursor.hpp"
 #include "short_number.hpp"
-#include "text_number.hpp"
 
 namespace scanfiles {
 
@@ -172,30 +176,6 @@ bool number(const Span& token, const std::string& expected, float& value, std::s
 }
 
 const std::string kEmptyValue = "a comma without a number before it";
-
-// Finds line ends in a buffer in linear time, whichever of \n and \r the file uses.
-struct LineCursor {
-    const char* last;
-    const char* nextNewLine = nullptr;
-    const char* nextReturn = nullptr;
-
-    const char* find(const char*& cached, const char* from, char c) {
-        if (cached == nullptr || cached < from) {
-            const void* at = std::memchr(from, c, static_cast<std::size_t>(last - from));
-            cached = at == nullptr ? last : static_cast<const char*>(at);
-        }
-        return cached;
-    }
-    const char* lineEnd(const char* from) {
-        const char* newLine = find(nextNewLine, from, '\n');
-        const char* ret = find(nextReturn, from, '\r');
-        return newLine < ret ? newLine : ret;
-    }
-    const char* nextLineStart(const char* end) const {
-        if (end >= last) return last;
-        return *end == '\r' && end + 1 < last && end[1] == '\n' ? end + 2 : end + 1;
-    }
-};
 
 enum class RowKind { none, scan, failed };
 

@@ -1,9 +1,11 @@
-#include "text_number.hpp"
+#include <scanalgo/text_number.hpp>
 
-#include <fast_float/fast_float.h>
+#include "../algo/exactness.hpp"
 
 #include <cstdint>
 #include <system_error>
+
+#include <fast_float/fast_float.h>
 
 #include "short_number.hpp"
 

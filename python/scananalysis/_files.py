@@ -78,7 +78,7 @@ def text_row_starts(stream, every: int) -> tuple:
 def text_rows(stream, offset: int, line: int, count: int) -> tuple:
     """Up to count rows from the row starting at (offset, line), the stream there:
     (scans float32 (k, 1200), [(row, line, message), …]); rows count from 0, failed ones included."""
-    reader = _core.TextRows(offset, line, count)
+    reader = _core.TextRows(offset, line, count, max(0, os.fstat(stream.fileno()).st_size - offset))
     for block in _blocks(stream):
         if not reader.feed(block):
             break

@@ -5,12 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include <scanalgo/line_stream.hpp>
+#include <scanalgo/npy_scans.hpp>
+#include <scanalgo/row_index.hpp>
+#include <scanalgo/scan_geometry.hpp>
+#include <scanalgo/scan_text.hpp>
+
 #include "bindings.hpp"
-#include "line_stream.hpp"
-#include "npy_scans.hpp"
-#include "row_index.hpp"
-#include "scan_geometry.hpp"
-#include "scan_text.hpp"
 
 namespace scanbindings {
 namespace {
@@ -69,8 +70,11 @@ py::list failureList(const std::vector<scanfiles::LineFailure>& failures) {
 // Up to max_rows rows of a file of rows, from a line start (offset, line number).
 class TextRows {
 public:
-    TextRows(std::uint64_t offset, std::uint64_t line, std::size_t maxRows)
-        : stream_(offset), line_(line), maxRows_(maxRows) {}
+    // expectedBytes: how much text will be fed, if known: room for the rows it can hold is
+    // reserved at once (a row of 1200 numbers takes at least 2400 bytes).
+    TextRows(std::uint64_t offset, std::uint64_t line, std::size_t maxRows, std::uint64_t expectedBytes)
+        : stream_(offset), line_(line), maxRows_(maxRows), firstRows_(std::min<std::uint64_t>(
+                                                              maxRows, std::max<std::uint64_t>(expectedBytes / (2 * kSamples) + 1, 8192))) {}
 
     // Takes the next block; false once max_rows rows are read (the rest need not be fed).
     bool feed(const py::buffer& block) {
@@ -118,11 +122,10 @@ private:
         }
     }
 
-    // Room for one more row at least: a slice's rows at once, else twice as many as so far.
+    // Room for one more row at least: the expected rows at once, then twice as many as so far.
     void grow() {
         if (rows_ < samples_.rows()) return;
-        constexpr std::size_t kFirstRows = 8192;
-        samples_.reserve(std::min(maxRows_, std::max(kFirstRows, 2 * rows_)), rows_);
+        samples_.reserve(std::min(maxRows_, std::max(firstRows_, 2 * rows_)), rows_);
     }
 
     // The failed rows' slots removed.
@@ -142,6 +145,7 @@ private:
     scanfiles::LineStream stream_;
     std::uint64_t line_;
     std::size_t maxRows_;
+    std::size_t firstRows_;
     std::size_t rows_ = 0;
     ScanBuffer samples_;
     std::vector<scanfiles::LineFailure> failures_;
@@ -248,8 +252,8 @@ void registerFiles(py::module_& module) {
     module.attr("NPY_HEADER_READ_BYTES") = scanfiles::kNpyHeaderReadBytes;
     module.attr("NO_ROWS_MESSAGE") = scanfiles::noRowsMessage();
     py::class_<TextRows>(module, "TextRows", "Up to max_rows rows of a file of rows, from a line start.")
-        .def(py::init<std::uint64_t, std::uint64_t, std::size_t>(), py::arg("offset"), py::arg("line"),
-             py::arg("max_rows"))
+        .def(py::init<std::uint64_t, std::uint64_t, std::size_t, std::uint64_t>(), py::arg("offset"), py::arg("line"),
+             py::arg("max_rows"), py::arg("expected_bytes") = 0)
         .def("feed", &TextRows::feed, py::arg("block"))
         .def("finish", &TextRows::finish);
     py::class_<TextRowIndex>(module, "TextRowIndex", "The rows of a file of rows, and where every every-th starts.")

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "format_cases.hpp"
-#include "line_stream.hpp"
-#include "npy_scans.hpp"
-#include "row_index.hpp"
-#include "scan_text.hpp"
+#include <scanalgo/line_stream.hpp>
+#include <scanalgo/npy_scans.hpp>
+#include <scanalgo/row_index.hpp>
+#include <scanalgo/scan_text.hpp>
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "text_number.hpp"
+#include <scanalgo/text_number.hpp>
 
 namespace {
 

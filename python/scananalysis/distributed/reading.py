@@ -6,7 +6,7 @@ import numpy as np
 from .. import _files
 from .slices import FailedInput, NpySlice, ScanFile, TextRowsSlice, describe
 
-SAMPLES = _files.SAMPLES
+from .._scans import SCAN_SAMPLES as SAMPLES
 
 
 @dataclass

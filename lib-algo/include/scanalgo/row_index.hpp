@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "line_stream.hpp"
+#include <scanalgo/line_stream.hpp>
 
 namespace scanfiles {
 
