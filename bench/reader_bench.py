@@ -5,7 +5,7 @@ local clusters of 1 and 2 worker processes of one thread each. Rounds run every 
 back; ratios are taken within each round, medians over the rounds. The files are deleted at the end.
 bench/reader-run.sh builds what it needs and runs it.
 
-    python reader_bench.py --folder DIR [--rows N] [--rounds N] [--cpp-bench PATH] [--out FILE]
+    python reader_bench.py --folder DIR [--rows N] [--rounds N] [--cpp-bench PATH] [--out FILE] [--readme]
 """
 import argparse
 import os
@@ -23,6 +23,7 @@ from scananalysis.distributed import analyze_files
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from distributed_bench import processor  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
+from readme_tables import write_table  # noqa: E402
 
 WORKERS = (1, 2)
 DISTINCT_ROWS = 1000
@@ -91,6 +92,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--cpp-bench", help="the scan-reader-bench program, run in each round")
     parser.add_argument("--out")
+    parser.add_argument("--readme", action="store_true", help="also write the table into bench/README.md")
     options = parser.parse_args()
     os.makedirs(options.folder, exist_ok=True)
     csv = npy = None
@@ -127,6 +129,8 @@ def main():
     if options.out:
         with open(options.out, "w") as out:
             out.write(table)
+    if options.readme:
+        write_table("reader-benchmark", table)
 
 
 def report(rounds, rows, csv_bytes):
@@ -146,7 +150,7 @@ def report(rounds, rows, csv_bytes):
     ]
     if all("cpp" in r for r in rounds):
         cpp = median(r["cpp"] for r in rounds) / 1e6
-        lines.append(f"| C++ parseRows (scan-reader-bench, its own 1,000 rows) | | {cpp:,.0f} | "
+        lines.append(f"| C++ parseRows (scan-reader-bench: a 100,000-row CSV of the same kind, in slices of 8,192 rows) | | {cpp:,.0f} | "
                      f"≥ 700 MB/s: {'met' if cpp >= 700 else 'NOT met'} |")
     lines += [
         "",

@@ -2,10 +2,12 @@
 // that matters, and the parts that front ends combine: line streams, row indexes, .npy headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "format_cases.hpp"
@@ -130,14 +132,19 @@ void expectSame(const std::vector<ExpectedOutcome>& expected, const std::vector<
     }
 }
 
+// Listed while the tests are registered, so without exceptions; CorpusFolder checks it was found.
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(SCAN_FORMAT_CASES)) {
-        if (entry.path().extension() == ".case") names.push_back(entry.path().stem().string());
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(SCAN_FORMAT_CASES, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().extension() == ".case") names.push_back(entry->path().stem().string());
     }
     std::sort(names.begin(), names.end());
     return names;
 }
+
+TEST(CorpusFolder, holdsTheCases) { EXPECT_GE(caseNames().size(), 40u) << SCAN_FORMAT_CASES; }
 
 class FormatCorpus : public testing::TestWithParam<std::string> {};
 
