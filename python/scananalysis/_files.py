@@ -94,6 +94,21 @@ def scan_file(stream) -> tuple:
     return reader.finish()
 
 
+_NON_FINITE = {"nan": np.nan, "inf": np.inf, "+inf": np.inf, "-inf": -np.inf}
+
+
+def decimals_to_float32(tokens) -> np.ndarray:
+    """float32 of decimal strings, correctly rounded once from the exact decimal as the tool's
+    reader rounds them (±inf beyond the float range); also nan, inf and -inf as pandas writes them.
+    ValueError for anything else."""
+    tokens = [str(token) for token in tokens]
+    special = {index: _NON_FINITE[token.lower()] for index, token in enumerate(tokens) if token.lower() in _NON_FINITE}
+    values = _core.decimals_to_float32(["0" if index in special else token for index, token in enumerate(tokens)])
+    for index, value in special.items():
+        values[index] = value
+    return values
+
+
 def read_scans(path, *, rows=False) -> tuple:
     """The scans of one stored file, read exactly as the command-line tool reads it.
 

@@ -10,6 +10,9 @@
 #include <scanalgo/row_index.hpp>
 #include <scanalgo/scan_geometry.hpp>
 #include <scanalgo/scan_text.hpp>
+#include <scanalgo/text_number.hpp>
+
+#include <pybind11/stl.h>
 
 #include "bindings.hpp"
 
@@ -245,6 +248,20 @@ py::array_t<float> npySamples(const py::buffer& raw, bool doubles) {
     return samples.release(rows);
 }
 
+// float32 of plain decimal tokens, correctly rounded as the text reader reads them (±inf beyond
+// the float range); ValueError names the first token that is not one.
+py::array_t<float> decimalsToFloat32(const std::vector<std::string>& tokens) {
+    py::array_t<float> values(static_cast<py::ssize_t>(tokens.size()));
+    float* out = values.mutable_data();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        if (!scanfiles::readNumber(token.data(), token.data() + token.size(), out[i])) {
+            throw py::value_error("'" + token.substr(0, 40) + "' is not a plain decimal number");
+        }
+    }
+    return values;
+}
+
 }  // namespace
 
 void registerFiles(py::module_& module) {
@@ -266,6 +283,8 @@ void registerFiles(py::module_& module) {
         .def("finish", &TextScan::finish);
     module.def("npy_header", &npyHeader, py::arg("prefix"), py::arg("file_bytes"),
                "(doubles, rows, data_offset) of a .npy file of scans; ValueError with the reason otherwise.");
+    module.def("decimals_to_float32", &decimalsToFloat32, py::arg("tokens"),
+               "float32 of plain decimal strings, correctly rounded (+-inf beyond the float range).");
     module.def("npy_samples", &npySamples, py::arg("raw"), py::arg("doubles"),
                "Whole rows of raw .npy values as float32 scans of shape (k, 1200).");
 }
