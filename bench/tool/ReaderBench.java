@@ -1,14 +1,18 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanChunks;
+import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.SequenceInputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 
 /**
  * The tool's readers alone, on one thread: text rows (lines cut into chunks, every row parsed) or a
- * NumPy file (blocks of rows converted), without analysis. Prints the median MB/s of the rounds.
+ * NumPy file (blocks of rows converted), through the native reader and without analysis. Prints
+ * the median MB/s of the rounds.
  *   ReaderBench csv|npy FILE ROUNDS
  */
 public final class ReaderBench {
@@ -31,16 +35,12 @@ public final class ReaderBench {
         try (InputStream in = Files.newInputStream(file)) {
             LineChunks chunks = new LineChunks(in, InputReader.CHUNK_BYTES);
             for (LineChunks.Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
-                long line = chunk.firstLine();
-                for (int start = 0; start < chunk.length(); line++) {
-                    int end = LineChunks.lineEnd(chunk.bytes(), start, chunk.length());
-                    try {
-                        if (ScanText.row(chunk.bytes(), start, end, line) != null) rows++;
-                    } catch (ScanText.BadLine e) {
-                        throw new IllegalStateException("the benchmark's input is bad: " + e.getMessage(), e);
-                    }
-                    start = LineChunks.nextLineStart(chunk.bytes(), end, chunk.length());
+                ScanChunks.Chunk read = ScanChunks.rows(chunk.bytes(), chunk.length(), chunk.firstLine(), chunk.overlong(),
+                        ScanChunks.Task.SAMPLES);
+                if (read.failureLines.length > 0) {
+                    throw new IllegalStateException("the benchmark's input is bad: " + read.failureMessages[0]);
                 }
+                rows += read.lines.length;
             }
         }
         return rows;
@@ -49,15 +49,18 @@ public final class ReaderBench {
     private static long readNpy(Path file) throws IOException {
         long sum = 0;
         try (InputStream in = Files.newInputStream(file)) {
-            NpyReader.Header header = NpyReader.readHeader(in);
-            byte[] block = new byte[Math.max(1, InputReader.CHUNK_BYTES / header.scanBytes()) * header.scanBytes()];
-            for (int read; (read = in.readNBytes(block, 0, block.length)) > 0; ) {
-                for (int offset = 0; offset + header.scanBytes() <= read; offset += header.scanBytes()) {
-                    sum += (long) NpyReader.scan(block, offset, header.doubles())[7];
-                }
+            byte[] prefix = in.readNBytes((int) Math.min(ScanChunks.NPY_HEADER_READ_BYTES, Files.size(file)));
+            ScanChunks.NpyHeader header = ScanChunks.npyHeader(prefix, prefix.length, Files.size(file));
+            if (header.problem != null) throw new IllegalStateException("the benchmark's input is bad: " + header.problem);
+            int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);
+            InputStream values = new SequenceInputStream(new ByteArrayInputStream(prefix, (int) header.dataOffset,
+                    prefix.length - (int) header.dataOffset), in);
+            byte[] block = new byte[Math.max(1, InputReader.CHUNK_BYTES / scanBytes) * scanBytes];
+            for (int read; (read = values.readNBytes(block, 0, block.length)) > 0; ) {
+                float[] samples = ScanChunks.npyRows(block, read / scanBytes * scanBytes, header.doubles, 1,
+                        ScanChunks.Task.SAMPLES).samples;
+                for (int offset = 7; offset < samples.length; offset += ScanGeometry.SAMPLES) sum += (long) samples[offset];
             }
-        } catch (NpyReader.BadNpy e) {
-            throw new IllegalStateException("the benchmark's input is bad: " + e.getMessage(), e);
         }
         return sum;
     }

@@ -18,11 +18,13 @@
 #include <scanalgo/bulk_analysis.hpp>
 
 #include "com_velmora_olvo_batch_ScanBatch.h"
+#include "batch_work.hpp"
 #include "critical_arrays.hpp"
 #include "java_bridge.hpp"
 
 namespace {
 
+using scanbatch::AnalysisArrays;
 using scanbatch::CriticalArrays;
 using scanbatch::requireLength;
 
@@ -43,15 +45,6 @@ constexpr std::size_t kAdvicesInStretch = 4096;
 static_assert(sizeof(bool) == sizeof(jboolean), "Java boolean arrays are written as bool");
 static_assert(sizeof(std::int32_t) == sizeof(jint) && sizeof(float) == sizeof(jfloat), "Java int and float");
 
-struct AnalysisArrays {
-    jfloatArray display;
-    jbooleanArray found;
-    jintArray peakPos;
-    jintArray peakStartPos;
-    jintArray peakEndPos;
-    jfloatArray area;
-};
-
 std::size_t positiveCount(JNIEnv* env, jint value, const char* name) {
     if (value < 1) {
         scanjni::throwIllegalArgumentException(env, std::string(name) + " must be at least 1, got " +
@@ -68,35 +61,6 @@ void requireAnalysisArrays(JNIEnv* env, const AnalysisArrays& out, std::size_t c
     requireLength(env, out.peakStartPos, count * kWindows, "peakStartPos");
     requireLength(env, out.peakEndPos, count * kWindows, "peakEndPos");
     requireLength(env, out.area, count * kWindows, "area");
-}
-
-// Analyses `count` scans, from the Java array `scanArray` or, when it is null,
-// from `directScans`, into the result arrays, one stretch at a time.
-void analyseInStretches(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
-                        unsigned threads, const AnalysisArrays& out) {
-    const std::size_t stretch =
-        std::min<std::size_t>(threads, kMostScansInStretch / kScansPerThreadInStretch) * kScansPerThreadInStretch;
-    for (std::size_t first = 0; first < count; first += stretch) {
-        const std::size_t scans = std::min(stretch, count - first);
-        const CriticalArrays held(env, {{out.display, true},
-                                        {out.found, true},
-                                        {out.peakPos, true},
-                                        {out.peakStartPos, true},
-                                        {out.peakEndPos, true},
-                                        {out.area, true},
-                                        {scanArray, false}});
-        const float* from = scanArray != nullptr ? held.elements<const float>(6) : directScans;
-        const std::size_t cell = first * kWindows;
-        const scanalgo::ScanAnalyses rows{held.elements<float>(0) + first * kPoints,
-                                          held.elements<bool>(1) + cell,
-                                          held.elements<std::int32_t>(2) + cell,
-                                          held.elements<std::int32_t>(3) + cell,
-                                          held.elements<std::int32_t>(4) + cell,
-                                          held.elements<float>(5) + cell};
-        // A failure on any thread is rethrown here, after every thread has stopped;
-        // leaving the scope releases the arrays before the guard throws it to Java.
-        scanalgo::analyseScans(from + first * kSamples, scans, rows, threads);
-    }
 }
 
 void adviseInStretches(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scans, std::size_t count,
@@ -129,6 +93,39 @@ void adviseInStretches(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray s
 
 }  // namespace
 
+namespace scanbatch {
+
+// Analyses `count` scans, from the Java array `scanArray` or, when it is null,
+// from `directScans`, into the result arrays, one stretch at a time.
+void analyseInStretches(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
+                        unsigned threads, const AnalysisArrays& out) {
+    const std::size_t stretch =
+        std::min<std::size_t>(threads, kMostScansInStretch / kScansPerThreadInStretch) * kScansPerThreadInStretch;
+    for (std::size_t first = 0; first < count; first += stretch) {
+        const std::size_t scans = std::min(stretch, count - first);
+        const CriticalArrays held(env, {{out.display, true},
+                                        {out.found, true},
+                                        {out.peakPos, true},
+                                        {out.peakStartPos, true},
+                                        {out.peakEndPos, true},
+                                        {out.area, true},
+                                        {scanArray, false}});
+        const float* from = scanArray != nullptr ? held.elements<const float>(6) : directScans;
+        const std::size_t cell = first * kWindows;
+        const scanalgo::ScanAnalyses rows{held.elements<float>(0) + first * kPoints,
+                                          held.elements<bool>(1) + cell,
+                                          held.elements<std::int32_t>(2) + cell,
+                                          held.elements<std::int32_t>(3) + cell,
+                                          held.elements<std::int32_t>(4) + cell,
+                                          held.elements<float>(5) + cell};
+        // A failure on any thread is rethrown here, after every thread has stopped;
+        // leaving the scope releases the arrays before the guard throws it to Java.
+        scanalgo::analyseScans(from + first * kSamples, scans, rows, threads);
+    }
+}
+
+}  // namespace scanbatch
+
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseArray(
@@ -140,7 +137,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseArray(
         const AnalysisArrays out{display, found, peakPos, peakStartPos, peakEndPos, area};
         requireLength(env, scans, scanCount * kSamples, "scans");
         requireAnalysisArrays(env, out, scanCount);
-        analyseInStretches(env, scans, nullptr, scanCount, threadCount, out);
+        scanbatch::analyseInStretches(env, scans, nullptr, scanCount, threadCount, out);
     });
 }
 
@@ -175,7 +172,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseBuffer(
             throw scanjni::JavaExceptionPending{};
         }
         const float* samples = static_cast<const float*>(address) + firstSample;
-        analyseInStretches(env, nullptr, samples, scanCount, threadCount, out);
+        scanbatch::analyseInStretches(env, nullptr, samples, scanCount, threadCount, out);
     });
 }
 

@@ -35,6 +35,9 @@ public final class ScanBatch {
 
     private ScanBatch() {}
 
+    /** Loads the library (this class's initialisation does) for ScanChunks, which shares it. */
+    static void load() {}
+
     /** The curve analyses of {@link #count} scans, each as {@code algoProcess} gives it. */
     public static final class Analyses {
         public final int count;

@@ -2,8 +2,8 @@ package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.batch.ScanBatch;
+import com.velmora.olvo.batch.ScanChunks;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
@@ -71,16 +71,9 @@ final class AdviseCommand implements Callable<Integer> {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-        return batch.run(io, COLUMNS, scans -> {
-            int[] gains = new int[scans.size()];
-            int[] thresholds = new int[scans.size()];
-            int[] targets = new int[scans.size()];
-            Arrays.fill(gains, gain);
-            Arrays.fill(thresholds, threshold);
-            Arrays.fill(targets, target);
-            float[] samples = Scan.samplesOf(scans);
-            ScanBatch.Advices advices = variant == Variant.F ? ScanBatch.adviseF(samples, gains, thresholds, targets)
-                    : ScanBatch.adviseT(samples, gains, thresholds, targets);
+        ScanChunks.Task task = ScanChunks.Task.advise(variant == Variant.T, gain, threshold, target);
+        return batch.run(io, COLUMNS, new ScanOutcome.Work(task, (scans, chunk) -> {
+            ScanBatch.Advices advices = chunk.advices;
             List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
             for (int i = 0; i < scans.size(); i++) {
                 outcomes.add(ScanOutcome.of(List.<String[]>of(new String[] {scans.get(i).label(),
@@ -88,6 +81,6 @@ final class AdviseCommand implements Callable<Integer> {
                     Integer.toString(advices.suggestScanGain[i])})));
             }
             return outcomes;
-        });
+        }));
     }
 }

@@ -1,6 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanBatch;
+import com.velmora.olvo.batch.ScanChunks;
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
@@ -68,8 +69,8 @@ final class AnalyzeCommand implements Callable<Integer> {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-        return batch.run(io, COLUMNS, scans -> {
-            ScanBatch.Analyses analyses = ScanBatch.analyse(Scan.samplesOf(scans), 1);
+        return batch.run(io, COLUMNS, new ScanOutcome.Work(ScanChunks.Task.ANALYSE, (scans, chunk) -> {
+            ScanBatch.Analyses analyses = chunk.analyses;
             List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
             for (int i = 0; i < scans.size(); i++) {
                 Scan scan = scans.get(i);
@@ -85,7 +86,7 @@ final class AnalyzeCommand implements Callable<Integer> {
                 outcomes.add(drawn ? plotted(plots, scan, analysisOf(analyses, i), rows) : ScanOutcome.of(rows));
             }
             return outcomes;
-        });
+        }));
     }
 
     private static ScanOutcome plotted(PlotFiles plots, Scan scan, AlgoProcessResult analysis, List<String[]> rows) {

@@ -76,11 +76,11 @@ final class BatchOptions {
         try {
             RowWriter writer = outputFormat().open(columns, text);
             BatchResults results = new BatchResults(io, progress, text, writer);
-            ScanOutcome.Work rendered = scans -> {
-                List<ScanOutcome> outcomes = new ArrayList<>(work.apply(scans));
+            ScanOutcome.Work rendered = new ScanOutcome.Work(work.task(), (scans, chunk) -> {
+                List<ScanOutcome> outcomes = new ArrayList<>(work.rows().apply(scans, chunk));
                 outcomes.replaceAll(outcome -> outcome.rendered(writer));
                 return outcomes;
-            };
+            });
             Pipeline.run(new InputReader(files, rows, io.in(), progress, rendered), jobs, results);
             writer.finish();
             text.flush();

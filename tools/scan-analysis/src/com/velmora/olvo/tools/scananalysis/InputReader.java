@@ -1,12 +1,12 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanChunks;
 import com.velmora.olvo.tools.scananalysis.LineChunks.Chunk;
-import com.velmora.olvo.tools.scananalysis.NpyReader.BadNpy;
-import com.velmora.olvo.tools.scananalysis.NpyReader.Header;
-import com.velmora.olvo.tools.scananalysis.ScanText.BadLine;
+import java.io.ByteArrayInputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.SequenceInputStream;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -20,7 +20,7 @@ import java.util.concurrent.atomic.AtomicLong;
 /**
  * The reading side of a batch: opens each input in turn and cuts it into tasks for the workers.
  * Text with --rows becomes chunks of lines and a {@code .npy} file blocks of rows, each parsed and
- * analysed on a worker. A text scan file fits one chunk and is parsed on a worker too; a larger
+ * analysed on a worker in one native call ({@link ScanChunks}). A text scan file fits one chunk and is parsed on a worker too; a larger
  * one (it can only be mostly comments or blank lines) is parsed here as it is read. {@code -} is
  * standard input. Every problem becomes a failure naming the file and the line, so one bad input
  * never stops the others.
@@ -28,8 +28,7 @@ import java.util.concurrent.atomic.AtomicLong;
 final class InputReader implements Pipeline.Reader {
     static final String STDIN = "-";
     static final int CHUNK_BYTES = 256 * 1024;
-    static final String OVERLONG = "the line is longer than " + LineChunks.MAX_LINE_BYTES
-            + " bytes (1 MB), far more than any scan needs";
+    private static final byte[] NO_BYTES = {};
 
     private final List<String> inputs;
     private final boolean rows;
@@ -78,8 +77,6 @@ final class InputReader implements Pipeline.Reader {
             readWhole(in, size, label, stem, tasks);
         } catch (IOException e) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
-        } catch (BadNpy e) {
-            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + e.getMessage()))));
         }
         return null;
     }
@@ -107,27 +104,10 @@ final class InputReader implements Pipeline.Reader {
         progress.reading(size, chunks::bytesRead);
         for (Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
             Chunk lines = chunk;
-            tasks.add(lines.bytes().length, () -> rowsOf(lines, label, stem));
+            tasks.add(lines.bytes().length, () -> TaskScans.of(work, task -> ScanChunks.rows(lines.bytes(),
+                    lines.length(), lines.firstLine(), lines.overlong(), task), label, stem));
         }
         return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
-    }
-
-    private List<ScanOutcome> rowsOf(Chunk chunk, String label, String stem) {
-        long line = chunk.firstLine();
-        if (chunk.overlong()) return List.of(badLine(label, new BadLine(line, OVERLONG)));
-        TaskScans task = new TaskScans();
-        byte[] bytes = chunk.bytes();
-        for (int start = 0; start < chunk.length(); line++) {
-            int end = LineChunks.lineEnd(bytes, start, chunk.length());
-            try {
-                float[] samples = ScanText.row(bytes, start, end, line);
-                if (samples != null) task.scan(new Scan(label + ":" + line, stem, samples, line));
-            } catch (BadLine e) {
-                task.failed(badLine(label, e));
-            }
-            start = LineChunks.nextLineStart(bytes, end, chunk.length());
-        }
-        return task.outcomes(work);
     }
 
     private void readWhole(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
@@ -140,103 +120,60 @@ final class InputReader implements Pipeline.Reader {
         if (first != null && !first.overlong()) {
             Chunk second = chunks.next();
             if (second == null) {
-                tasks.add(first.bytes().length, () -> wholeScan(List.of(first), label, stem));
+                tasks.add(first.bytes().length, () -> TaskScans.of(work, task -> new ScanChunks.WholeText().add(
+                        first.bytes(), first.length(), first.firstLine(), false, true, task), label, stem));
                 return;
             }
             read.add(second);
         }
-        // More than a chunk: parsed here, as read, so that only one chunk is held.
-        WholeTextScan scan = new WholeTextScan();
-        try {
-            for (Chunk chunk = read.poll(); chunk != null; chunk = read.isEmpty() ? chunks.next() : read.poll()) {
-                take(scan, chunk);
+        // More than a chunk (or none): parsed here, as read, so that only one chunk is held.
+        ScanChunks.WholeText scan = new ScanChunks.WholeText();
+        for (Chunk chunk = read.poll(); chunk != null; chunk = read.isEmpty() ? chunks.next() : read.poll()) {
+            ScanChunks.Chunk refused = scan.add(chunk.bytes(), chunk.length(), chunk.firstLine(), chunk.overlong(),
+                    false, work.task());
+            if (refused != null) {
+                tasks.add(0, () -> TaskScans.of(work, refused, label, stem));
+                return;
             }
-        } catch (BadLine e) {
-            tasks.add(0, () -> List.of(badLine(label, e)));
-            return;
         }
-        tasks.add(0, () -> finish(scan, label, stem));
-    }
-
-    private List<ScanOutcome> wholeScan(List<Chunk> chunks, String label, String stem) {
-        WholeTextScan scan = new WholeTextScan();
-        try {
-            for (Chunk chunk : chunks) take(scan, chunk);
-        } catch (BadLine e) {
-            return List.of(badLine(label, e));
-        }
-        return finish(scan, label, stem);
-    }
-
-    private static void take(WholeTextScan scan, Chunk chunk) throws BadLine {
-        long line = chunk.firstLine();
-        if (chunk.overlong()) throw new BadLine(line, OVERLONG);
-        byte[] bytes = chunk.bytes();
-        for (int start = 0; start < chunk.length(); line++) {
-            int end = LineChunks.lineEnd(bytes, start, chunk.length());
-            scan.line(bytes, start, end, line);
-            start = LineChunks.nextLineStart(bytes, end, chunk.length());
-        }
-    }
-
-    private List<ScanOutcome> finish(WholeTextScan scan, String label, String stem) {
-        if (scan.empty()) {
-            return List.of(ScanOutcome.failed(Failure.badInput(label + ": no numbers; expected " + ScanGeometry.SAMPLES
-                    + " separated by white space, commas or new lines")));
-        }
-        try {
-            return TaskScans.of(new Scan(label, stem, scan.samples(), 0), work);
-        } catch (BadLine e) {
-            return List.of(badLine(label, e));
-        }
+        tasks.add(0, () -> TaskScans.of(work, task -> scan.add(NO_BYTES, 0, 1, false, true, task), label, stem));
     }
 
     private Failure readNpy(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
-            throws IOException, BadNpy, InterruptedException {
-        Header header = NpyReader.readHeader(in);
-        long expected = header.headerBytes() + header.dataBytes();
-        String layout = "shape " + header.shape() + " of " + (header.doubles() ? "'<f8'" : "'<f4'") + " values";
-        if (size >= 0 && size != expected) {
-            throw new BadNpy("the file holds " + size + " bytes, but a NumPy file of " + layout + " holds " + expected
-                    + (size < expected ? " (it is cut short)" : ""));
+            throws IOException, InterruptedException {
+        byte[] prefix = in.readNBytes(size < 0 ? ScanChunks.NPY_HEADER_READ_BYTES
+                : (int) Math.min(ScanChunks.NPY_HEADER_READ_BYTES, size));
+        ScanChunks.NpyHeader header = ScanChunks.npyHeader(prefix, prefix.length, size);
+        if (header.problem != null) {
+            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + header.problem))));
+            return null;
         }
-        AtomicLong consumed = new AtomicLong(header.headerBytes());
+        // The values read with the header come first.
+        InputStream values = new SequenceInputStream(new ByteArrayInputStream(prefix, (int) header.dataOffset,
+                prefix.length - (int) header.dataOffset), in);
+        AtomicLong consumed = new AtomicLong(header.dataOffset);
         progress.reading(size, consumed::get);
-        int scanBytes = header.scanBytes();
-        long scans = header.scans();
+        int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);
+        long scans = header.rows < 0 ? 1 : header.rows;
         int perTask = Math.max(1, CHUNK_BYTES / scanBytes);
         for (long row = 1; row <= scans; row += perTask) {
             int wanted = (int) Math.min(perTask, scans - row + 1);
-            byte[] raw = in.readNBytes(wanted * scanBytes);
+            byte[] raw = values.readNBytes(wanted * scanBytes);
             consumed.addAndGet(raw.length);
             int complete = raw.length / scanBytes;
-            long firstRow = row;
-            if (header.rows() < 0) {
-                if (complete == 1) {
-                    tasks.add(raw.length, () -> TaskScans.of(
-                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), 0), work));
-                }
-            } else if (complete > 0) {
-                tasks.add(raw.length, () -> {
-                    TaskScans task = new TaskScans();
-                    for (int i = 0; i < complete; i++) {
-                        long number = firstRow + i;
-                        task.scan(new Scan(label + ":" + number, stem,
-                                NpyReader.scan(raw, i * scanBytes, header.doubles()), number));
-                    }
-                    return task.outcomes(work);
-                });
+            long firstRow = header.rows < 0 ? 0 : row;
+            if (complete > 0) {
+                tasks.add(raw.length, () -> TaskScans.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
+                        header.doubles, firstRow, task), label, stem));
             }
             if (complete < wanted) {
-                String where = header.rows() < 0 ? "" : " in row " + (firstRow + complete);
-                throw new BadNpy("the file ends" + where + " before the data of " + layout + " is complete");
+                String where = header.rows < 0 ? "" : " in row " + (row + complete);
+                String message = "the file ends" + where + " before the data of " + header.layout + " is complete";
+                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + message))));
+                return null;
             }
         }
-        return Failure.badInput(label + ": no scans; the array has " + layout);
-    }
-
-    private static ScanOutcome badLine(String label, BadLine e) {
-        return ScanOutcome.failed(Failure.badInput(label + ":" + e.line + ": " + e.getMessage()));
+        return Failure.badInput(label + ": no scans; the array has " + header.layout);
     }
 
     private static String describe(IOException e) {

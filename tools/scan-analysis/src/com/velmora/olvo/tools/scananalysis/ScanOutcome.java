@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanChunks;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -26,19 +27,25 @@ record ScanOutcome(List<String[]> rows, String text, Failure failure) {
     }
 
     /**
-     * The work on the scans of one task, all in one call: one outcome per scan, in their order. A
-     * {@link ToolException} carries a message for the user; it fails every scan of the call.
+     * The work on the scans of one task: {@code task}, what the native call that reads the task's
+     * chunk does with its scans, and {@code rows}, which makes their outcomes of its results.
      */
-    interface Work {
-        List<ScanOutcome> apply(List<Scan> scans) throws ToolException;
+    record Work(ScanChunks.Task task, Rows rows) {}
+
+    /**
+     * One outcome per scan of a chunk, in their order. A {@link ToolException} carries a message
+     * for the user; it fails every scan of the chunk.
+     */
+    interface Rows {
+        List<ScanOutcome> apply(List<Scan> scans, ScanChunks.Chunk chunk) throws ToolException;
     }
 
-    /** {@code work} on {@code scans}, a failure of it made the failed outcome of each scan. */
-    static List<ScanOutcome> of(Work work, List<Scan> scans) {
+    /** {@code work} on {@code scans} of {@code chunk}, a failure of it made the failed outcome of each scan. */
+    static List<ScanOutcome> of(Work work, List<Scan> scans, ScanChunks.Chunk chunk) {
         if (scans.isEmpty()) return List.of();
         String failure;
         try {
-            List<ScanOutcome> outcomes = work.apply(scans);
+            List<ScanOutcome> outcomes = work.rows().apply(scans, chunk);
             if (outcomes.size() != scans.size()) {
                 throw new IllegalStateException(outcomes.size() + " outcomes for " + scans.size() + " scans");
             }

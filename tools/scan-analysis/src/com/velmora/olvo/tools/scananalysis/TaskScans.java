@@ -1,40 +1,52 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanChunks;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 
 /**
- * What one task read, in input order: scans, and failures of the lines or rows that were no scan.
- * The scans are then analysed all at once, in one call of the work, and their outcomes take their
- * places among the failures.
+ * What one task read and its work made of it, in input order: the task's chunk goes through one
+ * native call, which parses its scans and computes their results; the scans' outcomes then take
+ * their places among the failures of the lines or rows that were no scan.
  */
 final class TaskScans {
-    private final List<Scan> scans = new ArrayList<>();
-    // A null stands for the next scan's outcome.
-    private final List<ScanOutcome> outcomes = new ArrayList<>();
-
-    void scan(Scan scan) {
-        scans.add(scan);
-        outcomes.add(null);
+    /** The native call of one chunk. */
+    interface Call {
+        ScanChunks.Chunk run(ScanChunks.Task task);
     }
 
-    void failed(ScanOutcome failure) {
-        outcomes.add(failure);
-    }
+    private TaskScans() {}
 
-    List<ScanOutcome> outcomes(ScanOutcome.Work work) {
-        List<ScanOutcome> analysed = ScanOutcome.of(work, scans);
-        int next = 0;
-        for (int i = 0; i < outcomes.size(); i++) {
-            if (outcomes.get(i) == null) outcomes.set(i, analysed.get(next++));
+    static List<ScanOutcome> of(ScanOutcome.Work work, Call call, String label, String stem) {
+        ScanChunks.Chunk chunk;
+        try {
+            chunk = call.run(work.task());
+        } catch (RuntimeException | LinkageError e) {
+            // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
+            return List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e)));
         }
-        return outcomes;
+        return of(work, chunk, label, stem);
     }
 
-    /** The one outcome of a task that read one scan or failed. */
-    static List<ScanOutcome> of(Scan scan, ScanOutcome.Work work) {
-        TaskScans task = new TaskScans();
-        task.scan(scan);
-        return task.outcomes(work);
+    static List<ScanOutcome> of(ScanOutcome.Work work, ScanChunks.Chunk chunk, String label, String stem) {
+        long[] lines = chunk.lines;
+        List<Scan> scans = new ArrayList<>(lines.length);
+        for (int i = 0; i < lines.length; i++) {
+            float[] samples = chunk.samples == null ? null
+                    : Arrays.copyOfRange(chunk.samples, i * ScanGeometry.SAMPLES, (i + 1) * ScanGeometry.SAMPLES);
+            scans.add(new Scan(lines[i] > 0 ? label + ":" + lines[i] : label, stem, samples, lines[i]));
+        }
+        List<ScanOutcome> analysed = ScanOutcome.of(work, scans, chunk);
+        long[] failed = chunk.failureLines;
+        List<ScanOutcome> outcomes = new ArrayList<>(analysed.size() + failed.length);
+        int scan = 0;
+        for (int failure = 0; failure < failed.length; failure++) {
+            while (scan < lines.length && lines[scan] < failed[failure]) outcomes.add(analysed.get(scan++));
+            String where = failed[failure] > 0 ? label + ":" + failed[failure] : label;
+            outcomes.add(ScanOutcome.failed(Failure.badInput(where + ": " + chunk.failureMessages[failure])));
+        }
+        while (scan < lines.length) outcomes.add(analysed.get(scan++));
+        return outcomes;
     }
 }

@@ -120,7 +120,7 @@ class HardeningTest {
             Run run = ChildTool.run(dir, null, List.of("-Xmx64m"), args);
             assertEquals(2, run.status(), run.err());
             assertEquals(1 + ScanGeometry.WINDOWS, run.outLines().size(), run.out());
-            assertEquals("scan-analysis: " + inputs.get(0) + ":1: " + InputReader.OVERLONG + "\n", run.err());
+            assertEquals("scan-analysis: " + inputs.get(0) + ":1: " + "the line is longer than 1048576 bytes (1 MB), far more than any scan needs" + "\n", run.err());
         }
     }
 

@@ -171,7 +171,7 @@ class InputReaderTest {
         String message = failureOf(new String(content, StandardCharsets.ISO_8859_1), false);
         assertTrue(message.startsWith("scan.txt:1: '\u00e9x' is not a number"), message);
         List<Read> reads = read(content, false);
-        assertEquals(dir.resolve("scan.txt") + ":1: '\uFFFDx' is not a number; " + ScanText.WHOLE_EXPECTATION,
+        assertEquals(dir.resolve("scan.txt") + ":1: '\uFFFDx' is not a number; " + "expected 1200 numbers separated by white space, commas or new lines",
                 reads.get(0).failure().message());
     }
 
@@ -243,7 +243,7 @@ class InputReaderTest {
             List<Long> lines = new ArrayList<>();
             for (Read read : reads) {
                 if (read.ok()) lines.add(Long.parseLong(read.scan().label().substring(file.toString().length() + 1)));
-                else assertEquals(file + ":" + badLine + ": 'x' is not a number; " + ScanText.ROW_EXPECTATION,
+                else assertEquals(file + ":" + badLine + ": 'x' is not a number; " + "expected 1200 numbers per row, separated by commas or white space",
                         read.failure().message());
             }
             assertEquals(scanLines, lines, "jobs " + jobs);
@@ -261,7 +261,7 @@ class InputReaderTest {
             String file = dir.resolve("scan.txt").toString();
             assertEquals(3, reads.size(), end.replace("\r", "CR").replace("\n", "LF"));
             assertEquals(file + ":1", reads.get(0).scan().label());
-            assertEquals(file + ":2: " + InputReader.OVERLONG, reads.get(1).failure().message());
+            assertEquals(file + ":2: " + "the line is longer than 1048576 bytes (1 MB), far more than any scan needs", reads.get(1).failure().message());
             assertEquals(file + ":3", reads.get(2).scan().label());
         }
     }

@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanChunks;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;
@@ -21,14 +22,14 @@ final class ReadScans {
 
     static List<Read> read(List<String> inputs, boolean rows, InputStream stdin, int jobs) {
         Map<String, Scan> scans = new ConcurrentHashMap<>();
-        ScanOutcome.Work keep = read -> {
+        ScanOutcome.Work keep = new ScanOutcome.Work(ScanChunks.Task.SAMPLES, (read, chunk) -> {
             List<ScanOutcome> outcomes = new ArrayList<>();
             for (Scan scan : read) {
                 scans.put(scan.label(), scan);
                 outcomes.add(ScanOutcome.of(List.<String[]>of(new String[] {scan.label()})));
             }
             return outcomes;
-        };
+        });
         List<Read> reads = new ArrayList<>();
         Pipeline.Results results = new Pipeline.Results() {
             @Override
