@@ -158,12 +158,14 @@ final class InputReader implements Pipeline.Reader {
         int perTask = Math.max(1, CHUNK_BYTES / scanBytes);
         for (long row = 1; row <= scans; row += perTask) {
             int wanted = (int) Math.min(perTask, scans - row + 1);
-            byte[] raw = values.readNBytes(wanted * scanBytes);
-            consumed.addAndGet(raw.length);
-            int complete = raw.length / scanBytes;
+            // Read straight into the block (readNBytes(int) would gather it in small buffers first).
+            byte[] raw = new byte[wanted * scanBytes];
+            int length = values.readNBytes(raw, 0, raw.length);
+            consumed.addAndGet(length);
+            int complete = length / scanBytes;
             long firstRow = header.rows < 0 ? 0 : row;
             if (complete > 0) {
-                tasks.add(raw.length, () -> TaskScans.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
+                tasks.add(length, () -> TaskScans.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
                         header.doubles, firstRow, task), label, stem));
             }
             if (complete < wanted) {

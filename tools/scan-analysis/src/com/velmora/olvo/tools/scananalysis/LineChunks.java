@@ -196,17 +196,4 @@ final class LineChunks {
         long low = (x & ~HIGH_BITS) + ~HIGH_BITS;
         return ~(low | x | ~HIGH_BITS);
     }
-
-    /** The end of the line starting at {@code from}: the index of its terminator, or {@code limit}. */
-    static int lineEnd(byte[] bytes, int from, int limit) {
-        int i = from;
-        while (i < limit && bytes[i] != '\n' && bytes[i] != '\r') i++;
-        return i;
-    }
-
-    /** Where the line after the one ending at {@code end} starts. */
-    static int nextLineStart(byte[] bytes, int end, int limit) {
-        if (end >= limit) return limit;
-        return bytes[end] == '\r' && end + 1 < limit && bytes[end + 1] == '\n' ? end + 2 : end + 1;
-    }
 }

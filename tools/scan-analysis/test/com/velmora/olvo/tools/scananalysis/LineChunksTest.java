@@ -28,9 +28,9 @@ class LineChunksTest {
         for (LineChunks.Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
             assertEquals(expectedLine, chunk.firstLine());
             for (int start = 0; start < chunk.length(); expectedLine++) {
-                int end = LineChunks.lineEnd(chunk.bytes(), start, chunk.length());
+                int end = lineEnd(chunk.bytes(), start, chunk.length());
                 lines.add(new String(chunk.bytes(), start, end - start, StandardCharsets.ISO_8859_1));
-                start = LineChunks.nextLineStart(chunk.bytes(), end, chunk.length());
+                start = nextLineStart(chunk.bytes(), end, chunk.length());
             }
         }
         return lines;
@@ -66,5 +66,18 @@ class LineChunksTest {
             if (bytes.length > 0 && bytes[bytes.length - 1] != '\n' && bytes[bytes.length - 1] != '\r') lines++;
             assertEquals(lines, LineChunks.countLines(bytes, bytes.length));
         }
+    }
+
+    /** The end of the line starting at {@code from}: the index of its terminator, or {@code limit}. */
+    private static int lineEnd(byte[] bytes, int from, int limit) {
+        int i = from;
+        while (i < limit && bytes[i] != '\n' && bytes[i] != '\r') i++;
+        return i;
+    }
+
+    /** Where the line after the one ending at {@code end} starts. */
+    private static int nextLineStart(byte[] bytes, int end, int limit) {
+        if (end >= limit) return limit;
+        return bytes[end] == '\r' && end + 1 < limit && bytes[end + 1] == '\n' ? end + 2 : end + 1;
     }
 }

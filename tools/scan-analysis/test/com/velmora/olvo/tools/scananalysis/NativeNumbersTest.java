@@ -6,13 +6,15 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.velmora.olvo.batch.ScanChunks;
 import java.math.BigDecimal;
 import java.math.MathContext;
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.SplittableRandom;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Pattern;
-import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.Timeout;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -81,31 +83,12 @@ class NativeNumbersTest {
     }
 
     @Test
-    void hardTokensReadAsParseFloatReadsThem() {
-        assertSameAsParseFloat(Stream.of(
-            // signs, dots and zeros
-            "0", "-0", "+0", "0.0", "-0.0", ".0", "-.0", "+.5", ".5", "5.", "-5.", "+7.", "00000.000", "-0e99999",
-            "0e-99999", "007", "0.000000000000000000000000000000000000000000000000001",
-            // halfway between two floats, and a hair beside
-            "16777217", "16777216.5", "16777217.000000000001", "16777216.999999999999", "33554435", "33554433",
-            "1.00000005960464477539062500", "1.000000059604644775390625", "1.0000000596046447753906249",
-            "1.0000000596046447753906251", "0.100000001490116119384765625", "3.4028235677973366e38",
-            "340282356779733661637539395458142568448", "340282356779733661637539395458142568447",
-            "8388608.5", "8388609.5", "4194304.25", "4194304.75", "2097152.125", "9007199254740993",
-            // subnormals and the bottom of the range
-            "1.4e-45", "1.401298464324817e-45", "7.006492321624085e-46", "7.006492321624086e-46",
-            "7.0064923216240853e-46", "1.1754942e-38", "1.17549435e-38", "1.1754943508222875e-38",
-            "2.350988701644575e-38", "1e-45", "1e-46", "3e-46", "1e-50",
-            // the top of the range and beyond
-            "3.4028235e38", "3.40282347e+38", "3.4028236e38", "3.5e38", "1e38", "1e39", "-1e39", "1e99999",
-            "1E1000000000000",
-            // 10 and more digits
-            "1234567890", "12345678901234567890", "0.12345678901234567890123", "123456789.123456789",
-            "99999999999999999999999999999999", "1.00000000000000000000000000000000000001",
-            "4.2949672950000000000000000000000000000001e9", "0.30000001192092895507812500000000001",
-            // large exponents of either sign, with and without a sign
-            "1e10", "1E+10", "1e-10", "1.5e22", "1.5e23", "1.5e-22", "1.5e-23", "123e-25", "123456789e-30",
-            "5e-324", "1e+0", "1e-0", "1e0000000000000000000000000001", "0.0000001e7").toList());
+    void hardTokensReadAsParseFloatReadsThem() throws IOException {
+        // Shared with the C++ reader's tests: tests/formats/hard-numbers.txt, beside the corpus.
+        Path file = Path.of(System.getenv("SCAN_ANALYSIS_FORMAT_CASES")).resolveSibling("hard-numbers.txt");
+        List<String> tokens = Files.readAllLines(file).stream().filter(t -> !t.isEmpty() && !t.startsWith("#")).toList();
+        assertTrue(tokens.size() > 0, file + " holds no tokens");
+        assertSameAsParseFloat(tokens);
     }
 
     /** Random plain decimals of every shape the grammar allows, short and long. */
