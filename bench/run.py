@@ -7,6 +7,8 @@ from, go to bench/latest-results.md and between the library-benchmark marker
 comments of bench/README.md.
 
     bench/run.py [--quick]      --quick: fewer repetitions, for a smoke run
+    bench/run.py --tool-only    only the tool beside BASELINE_TOOL's, on the Release build as it
+                                is: bench/tool-latest-results.md and the tool-baseline-benchmark markers
 """
 import argparse
 import datetime
@@ -26,6 +28,7 @@ from tool_runs import Tool, generate, older_tool  # noqa: E402
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "release"
 RESULTS = ROOT / "bench" / "latest-results.md"
+TOOL_RESULTS = ROOT / "bench" / "tool-latest-results.md"
 TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib",
            "marvesta-scan-batch-java-lib", "scan-java", "scan-analysis", "scan-analysis-archive"]
 CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
@@ -261,7 +264,18 @@ def write_reports(tables):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
-    quick = parser.parse_args().quick
+    parser.add_argument("--tool-only", action="store_true",
+                        help=f"only the tool beside {BASELINE_TOOL}'s, on the Release build as it is (5 rounds)")
+    options = parser.parse_args()
+    quick = options.quick
+    if options.tool_only:
+        tool_scans, tool_rounds = (20_000, 1) if quick else (100_000, 5)
+        tool_rates, same_output = tool_results(tool_scans, tool_rounds)
+        table = "\n".join([machine(), *tool_tables(tool_rates, same_output, tool_scans, tool_rounds)])
+        TOOL_RESULTS.write_text(f"## The tool beside {BASELINE_TOOL}'s\n\n`bench/run.py --tool-only`:\n\n{table}\n")
+        write_table("tool-baseline-benchmark", table)
+        print(table)
+        return
     repetitions, java_rounds, thread_rounds, start_up_runs = (3, 5, 3, 3) if quick else (21, 41, 31, 11)
 
     build()
