@@ -330,6 +330,26 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
     }
 }
 
+// Scans whose every sample lies within the plain bound, up to it: the AVX
+// steps take them, with partial sums up to 2^31 in magnitude; whole samples
+// and fractions.
+TEST(DisplayCurve, LargeSamplesWithinThePlainBoundMatchTheReference) {
+    for (int index = 0; index < cases(300); ++index) {
+        const std::uint32_t seed = caseSeed(16, index);
+        std::mt19937 random(seed);
+        const double reach = static_cast<double>(kPlainSampleBound) * (index % 4 == 0 ? 1.0 : uniform(random, 0.0, 1.0));
+        SampleVector scan(static_cast<std::size_t>(kScanSampleCount));
+        for (float& sample : scan) {
+            const double value = uniform(random, -reach, reach);
+            sample = static_cast<float>(index % 3 == 0 ? std::trunc(value) : value);
+            if (!(std::fabs(sample) <= kPlainSampleBound)) sample = kPlainSampleBound;
+        }
+        SCOPED_TRACE(caseName(seed, "samples within ±" + std::to_string(reach)));
+        const SampleVector expected = referenceSubSampling(referenceUpSampling(scan, 1200, 5), 24);
+        for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(displayCurve(scan, path), expected)) << nameOf(path);
+    }
+}
+
 // The AVX display curve's block means come from a product with 1/24 rather
 // than int division; they must agree on every whole float below 2^31 (every
 // integer below 2^24, then every float of the binades up to 2^31), both signs.
