@@ -153,6 +153,20 @@ SumBelowLimit sumBelowLimit(const float* values, std::size_t count, float limit,
 #if SCAN_AVX_DISPATCH
 namespace {
 
+// The sum of all eight lanes in every lane (exact for the sums below, in any order).
+SCAN_AVX __m256 sumAcrossLanes(__m256 lanes) {
+    lanes = _mm256_add_ps(lanes, _mm256_permute2f128_ps(lanes, lanes, 1));
+    lanes = _mm256_add_ps(lanes, _mm256_permute_ps(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm256_add_ps(lanes, _mm256_permute_ps(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// The largest of the eight lanes in every lane (none of them NaN).
+SCAN_AVX __m256 largestAcrossLanes(__m256 lanes) {
+    lanes = _mm256_max_ps(lanes, _mm256_permute2f128_ps(lanes, lanes, 1));
+    lanes = _mm256_max_ps(lanes, _mm256_permute_ps(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm256_max_ps(lanes, _mm256_permute_ps(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
 // The sum of values[0 … count) where they are whole numbers whose magnitudes
 // add up to at most 2^24: then every partial sum, in whatever order, is a
 // whole number within ±2^24, every float addition is exact, and eight lanes
@@ -178,16 +192,8 @@ SCAN_AVX bool exactWholeSumByEight(const float* values, std::size_t count, float
         take(_mm256_maskload_ps(values + j, lanes));
     }
     if (_mm256_movemask_ps(notWhole) != 0) return false;
-    float laneSums[8];
-    float laneMagnitudes[8];
-    _mm256_storeu_ps(laneSums, sums);
-    _mm256_storeu_ps(laneMagnitudes, largestMagnitude);
-    float largest = 0.0f;
-    float total = 0.0f;
-    for (std::size_t l = 0; l < 8; ++l) {
-        largest = std::max(largest, laneMagnitudes[l]);
-        total = total + laneSums[l];
-    }
+    const float total = _mm_cvtss_f32(_mm256_castps256_ps128(sumAcrossLanes(sums)));
+    const float largest = _mm_cvtss_f32(_mm256_castps256_ps128(largestAcrossLanes(largestMagnitude)));
     // NaN-free here, so a ±∞ value fails this test.
     if (!(static_cast<double>(largest) * static_cast<double>(count) <= static_cast<double>(kExactIntegerBound))) {
         return false;
