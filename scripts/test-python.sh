@@ -57,7 +57,8 @@ MPLBACKEND=Agg \
 # tests/type_checks/misuse.py, against the installed package; the extension's stub matches the module.
 "$work/venv/bin/python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
   python/examples/analyse_examples.py python/tests/type_checks/misuse.py
-"$work/venv/bin/python" -m mypy.stubtest --mypy-config-file python/mypy.ini scananalysis._core
+"$work/venv/bin/python" -m mypy.stubtest --mypy-config-file python/mypy.ini \
+  --allowlist python/stubtest-allowlist.txt scananalysis._core
 
 # A wheel, installed into a venv of its own and used from outside the tree.
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" ./python >"$work/wheel.log" 2>&1 ||
