@@ -7,6 +7,8 @@ from . import _core
 from ._scans import as_rows, as_scans
 
 _INT32 = np.iinfo(np.int32)
+# The gain codes a scan can be taken with; threshold and target must be above 0 (as the tool has them).
+MIN_GAIN, MAX_GAIN = 1, 255
 
 
 @dataclass(frozen=True, eq=False)
@@ -41,6 +43,18 @@ def _per_scan(name: str, value, shape) -> np.ndarray:
     return np.ascontiguousarray(broadcast.reshape(-1), dtype=np.int32)
 
 
+def _check_rules(gain: np.ndarray, threshold: np.ndarray, target: np.ndarray):
+    """The rules the arguments obey: ValueError naming the first value that breaks one."""
+    for name, values, low, high, rule in (
+        ("gain", gain, MIN_GAIN, MAX_GAIN, f"a gain code from {MIN_GAIN} to {MAX_GAIN}"),
+        ("threshold", threshold, 1, _INT32.max, "above 0"),
+        ("target", target, 1, _INT32.max, "above 0"),
+    ):
+        bad = np.flatnonzero((values < low) | (values > high))
+        if bad.size:
+            raise ValueError(f"{name} must be {rule}, not {values[bad[0]]}")
+
+
 def advise(scans, *, variant, gain, threshold, target) -> Advice:
     """Advises for each scan whether to take it again, and with which gain code.
 
@@ -49,8 +63,10 @@ def advise(scans, *, variant, gain, threshold, target) -> Advice:
     gain, threshold, target: the scan's gain code, the signal threshold and the
     target signal; each an int or an (N,) array of ints, broadcast over the scans.
 
+    gain must be a gain code from 1 to 255, threshold and target above 0.
+
     Raises ValueError for another variant, arguments that do not broadcast or
-    lie outside the 32-bit int range, and scans of another shape; TypeError for
+    break those rules, and scans of another shape; TypeError for
     non-integer arguments and scans that are not real numbers. The GIL is
     released while the advice is computed.
     """
@@ -60,6 +76,7 @@ def advise(scans, *, variant, gain, threshold, target) -> Advice:
     shape = array.shape[:-1]
     per_scan = [_per_scan(name, value, shape) for name, value in
                 (("gain", gain), ("threshold", threshold), ("target", target))]
+    _check_rules(*per_scan)
     code, scan_again, suggest_gain = _core.advise_scans(as_rows(array), variant, *per_scan)
     if array.ndim == 1:
         return Advice(code[0], scan_again[0], suggest_gain[0])
