@@ -77,7 +77,7 @@ def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
     client = _client(client)
     slices = planning.size_inputs(inputs, rows_per_task, client, watch)
     unreadable = sum(isinstance(piece, FailedInput) for pieces in slices for piece in pieces)
-    tasks = planning.pack(slices, rows_per_task)
+    tasks = planning.pack(slices, rows_per_task, max(1, sum(client.nthreads().values())))
     batch = uuid.uuid4().hex
     outcomes = [
         dask.delayed(partitions.analyse_task, nout=2)(

@@ -53,7 +53,7 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
                   "--rows-per-task", "64", *paths)
     assert run.returncode == 2, run.stderr  # inputs failed
     results, failures = computed(analyze_files(paths, rows=True, rows_per_task=64))
-    assert len(glob.glob(str(tmp_path / "out" / "results-*.csv"))) == 6  # 5 tasks of a.npy, 1 for the rest
+    assert len(glob.glob(str(tmp_path / "out" / "results-*.csv"))) == 7  # 5 tasks of a.npy, b.csv, the rest
     assert_same_results(read_parts(tmp_path / "out", "results", RESULT_TYPES), results)
     pd.testing.assert_frame_equal(read_parts(tmp_path / "out", "failures", FAILURE_TYPES), failures)
     assert os.listdir(tmp_path / "out") == [name for name in os.listdir(tmp_path / "out") if name.endswith(".csv")]
@@ -153,7 +153,7 @@ def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(clien
     assert second.returncode == 2 and f"--out: {out} is being written by another run" in second.stderr, second.stderr
     assert_same_results(read_parts(out, "results", RESULT_TYPES),
                         expected_results([(inputs["a.npy"], np.load(inputs["a.npy"]))]))
-    assert sorted(os.listdir(out)) == ["failures-00000.csv", "results-00000.csv"]  # the lock is gone
+    assert all(name.endswith(".csv") for name in os.listdir(out)), os.listdir(out)  # the lock is gone
     again = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])
     assert again.returncode == 2 and "already holds part files" in again.stderr, again.stderr
 
