@@ -9,10 +9,12 @@ import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.regex.Pattern;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
 import org.jfree.svg.SVGGraphics2D;
@@ -27,6 +29,8 @@ import picocli.CommandLine.ParameterException;
 final class PlotFiles {
     private static final int WIDTH = 1200;
     private static final int HEIGHT = 640;
+    // The line or row numbers that name the plots of a file's several scans: 1, 2, …
+    private static final Pattern ROW_NUMBER = Pattern.compile("[1-9][0-9]*");
 
     private final Path out;
     private final boolean svg;
@@ -51,18 +55,43 @@ final class PlotFiles {
             throw new ParameterException(commandLine, "--plot " + out + ": the folder " + folder + " cannot be written");
         }
         PlotFiles plots = new PlotFiles(out, name.endsWith(".svg"), inputs.size() == 1 && !rows);
-        if (!plots.single) {
-            Map<Path, String> taken = new HashMap<>();
-            for (String input : inputs) {
-                Path path = plots.pathFor(input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input), false);
-                String other = taken.putIfAbsent(path, input);
-                if (other != null) {
-                    throw new ParameterException(commandLine, "--plot: " + other + " and " + input
-                            + " would both be plotted to " + path + "; rename one or plot them separately");
+        if (!plots.single) plots.refuseCollisions(commandLine, inputs, rows);
+        return plots;
+    }
+
+    /**
+     * Refuses inputs whose plots could go to the same file. Before reading, an input's scans are not
+     * known: a text file gives one plot, OUT-STEM, and with --rows one per line, OUT-STEM-LINE; a
+     * {@code .npy} file either, as its array is 1-D or 2-D. So OUT-a-2 of a.csv's second row and of
+     * a-2.npy collide, and are refused.
+     */
+    private void refuseCollisions(CommandLine commandLine, List<String> inputs, boolean rows) {
+        Map<Path, String> taken = new HashMap<>();
+        List<String> stems = new ArrayList<>();
+        for (String input : inputs) {
+            String stem = input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input);
+            stems.add(stem);
+            Path path = pathFor(stem, false);
+            String other = taken.putIfAbsent(path, input);
+            if (other != null) refuse(commandLine, other, input, "would", path);
+        }
+        for (int one = 0; one < inputs.size(); one++) {
+            if (rows && !InputReader.isNpy(inputs.get(one))) continue;  // gives rows only
+            for (int several = 0; several < inputs.size(); several++) {
+                if (several == one || !(rows || InputReader.isNpy(inputs.get(several)))) continue;
+                String prefix = stems.get(several) + "-";
+                String stem = stems.get(one);
+                if (stem.startsWith(prefix) && ROW_NUMBER.matcher(stem.substring(prefix.length())).matches()) {
+                    refuse(commandLine, inputs.get(Math.min(one, several)), inputs.get(Math.max(one, several)), "could",
+                            pathFor(stem, false));
                 }
             }
         }
-        return plots;
+    }
+
+    private static void refuse(CommandLine commandLine, String first, String second, String may, Path path) {
+        throw new ParameterException(commandLine, "--plot: " + first + " and " + second
+                + " " + may + " both be plotted to " + path + "; rename one or plot them separately");
     }
 
     /** The file a scan with this stem is plotted to. */
