@@ -7,6 +7,7 @@ import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -69,9 +70,15 @@ final class PlotFiles {
         Map<Path, String> taken = new HashMap<>();
         List<String> stems = new ArrayList<>();
         for (String input : inputs) {
-            String stem = input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input);
+            String stem;
+            Path path;
+            try {
+                stem = input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input);
+                path = pathFor(stem, false);
+            } catch (InvalidPathException e) {
+                throw new ParameterException(commandLine, "--plot: " + input + ": " + InputReader.UNENCODABLE);
+            }
             stems.add(stem);
-            Path path = pathFor(stem, false);
             String other = taken.putIfAbsent(path, input);
             if (other != null) refuse(commandLine, other, input, "would", path);
         }
