@@ -12,18 +12,11 @@
 #include <sched.h>
 
 #include <cerrno>
-#elif defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #endif
 
 #include "exactness.hpp"
 #include "preconditions.hpp"
+#include "windows_api.hpp"
 
 namespace scanalgo {
 namespace {
