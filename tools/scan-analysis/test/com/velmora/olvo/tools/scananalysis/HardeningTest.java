@@ -195,6 +195,27 @@ class HardeningTest {
         assertEquals("", run.err());
     }
 
+    /**
+     * Standard error on a terminal (a pty made by script), standard output to a file and standard
+     * input from /dev/null, as in a batch: the bar is drawn on the terminal, the file gets the rows.
+     */
+    @Test
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void theProgressBarIsDrawnWhenStandardErrorAloneIsATerminal() throws IOException, InterruptedException {
+        List<String> args = List.of("analyze", "--csv", "--rows", example("scans.csv"));
+        StringBuilder shell = new StringBuilder();
+        for (String word : ChildTool.command(List.of(), args)) shell.append('\'').append(word.replace("'", "'\\''")).append("' ");
+        shell.append("> out.csv < /dev/null");
+        Process script = new ProcessBuilder("script", "-qec", shell.toString(), "/dev/null").directory(dir.toFile())
+                .redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")))
+                .redirectErrorStream(true).start();
+        String terminal = new String(script.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, script.waitFor(), terminal);
+        assertTrue(terminal.matches("(?s)\\r\\[[#-]{30}\\] \\d+ scans.*scan-analysis: 4 scans, 4 analysed, 0 failed, .*"),
+                terminal);
+        assertEquals(run(args.toArray(String[]::new)).out(), Files.readString(dir.resolve("out.csv")));
+    }
+
     @Test
     void aLeadingByteOrderMarkIsSkipped() throws IOException {
         String file = example("clear-peaks.txt");
