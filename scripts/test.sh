@@ -10,7 +10,7 @@
 #   tsan      ThreadSanitizer: analyses and reads of the published context from several threads
 #   valgrind  leaks and reads of uninitialised memory in the C++ unit tests of an optimised build
 # Every run is bounded (a few minutes in all on two cores). Longer runs: SCAN_FUZZ_SECONDS,
-# SCAN_STRESS_SECONDS and SCAN_SOAK_SECONDS (README, Reliability).
+# SCAN_STRESS_SECONDS and SCAN_SOAK_SECONDS (docs/reliability.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

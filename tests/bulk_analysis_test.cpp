@@ -14,7 +14,8 @@
 #include <sched.h>
 #endif
 
-#include "bulk_analysis.hpp"
+#include <scanalgo/bulk_analysis.hpp>
+
 #include "scan_test_support.hpp"
 
 namespace scanalgo {

@@ -3,19 +3,12 @@
 #include "published_context.hpp"
 
 #include <atomic>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
-#include <set>
 #include <utility>
-
-#if !defined(_WIN32)
-#include <pthread.h>
-#endif
 
 #include "exactness.hpp"
 #include "preconditions.hpp"
-#include "windows_api.hpp"
+#include "thread_owned.hpp"
 
 namespace scanalgo {
 namespace {
@@ -47,10 +40,9 @@ Publication& publication() {
     return *instance;
 }
 
-// A thread's own state: its contexts, and the storage its callers keep.
+// A thread's own contexts, and what its end does with the published one.
 struct ThreadSlot {
     ContextSlot slot;
-    ScanCallStorage calls;
 
     // Made here, where a failure can still reach the caller, so that the
     // destructor below never allocates.
@@ -69,115 +61,9 @@ struct ThreadSlot {
     }
 };
 
-#if defined(_WIN32)
-// MinGW's emulated thread_local frees an object's storage before running its
-// destructor, so on Windows each thread's slot lives on the heap and a
-// fiber-local storage callback ends it when the thread ends. The module stays
-// loaded from then on: the callback must outlive every thread.
-void NTAPI endThreadSlot(void* slot) { delete static_cast<ThreadSlot*>(slot); }
-
-DWORD threadSlotIndex() {
-    static const DWORD index = [] {
-        HMODULE self = nullptr;
-        checkCondition(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                                          reinterpret_cast<LPCWSTR>(&endThreadSlot), &self) != 0,
-                       "GetModuleHandleExW failed");
-        const DWORD allocated = FlsAlloc(endThreadSlot);
-        checkCondition(allocated != FLS_OUT_OF_INDEXES, "FlsAlloc failed");
-        return allocated;
-    }();
-    return index;
-}
-
-ThreadSlot& thisThreadSlot() {
-    const DWORD index = threadSlotIndex();
-    auto* mine = static_cast<ThreadSlot*>(FlsGetValue(index));
-    if (mine == nullptr) {
-        auto made = std::make_unique<ThreadSlot>();
-        checkCondition(FlsSetValue(index, made.get()) != 0, "FlsSetValue failed");
-        mine = made.release();
-    }
-    return *mine;
-}
-#else
-// Each thread's slot, in a key whose destructor ends it when the thread ends.
-// Not thread_local: a thread_local object with a destructor keeps the library
-// mapped until its thread ends, so a JVM whose pool threads outlive a class
-// loader would keep every copy of the library it ever loaded. The slots are
-// listed, so that unloading frees those of the threads still running.
-struct ThreadSlots {
-    pthread_key_t key{};
-    std::mutex mutex;
-    std::set<ThreadSlot*> live;
-};
-
-void endThreadSlot(void* slot);
-
-ThreadSlots& threadSlots() {
-    static ThreadSlots* const slots = [] {
-        auto made = std::make_unique<ThreadSlots>();
-        checkCondition(pthread_key_create(&made->key, endThreadSlot) == 0, "pthread_key_create failed");
-        return made.release();
-    }();
-    return *slots;
-}
-
-void endThreadSlot(void* slot) {
-    ThreadSlots& slots = threadSlots();
-    {
-        const std::lock_guard<std::mutex> lock(slots.mutex);
-        slots.live.erase(static_cast<ThreadSlot*>(slot));
-    }
-    delete static_cast<ThreadSlot*>(slot);
-}
-
-ThreadSlot& thisThreadSlot() {
-    ThreadSlots& slots = threadSlots();
-    auto* mine = static_cast<ThreadSlot*>(pthread_getspecific(slots.key));
-    if (mine == nullptr) {
-        auto made = std::make_unique<ThreadSlot>();
-        {
-            const std::lock_guard<std::mutex> lock(slots.mutex);
-            slots.live.insert(made.get());
-        }
-        if (pthread_setspecific(slots.key, made.get()) != 0) {
-            const std::lock_guard<std::mutex> lock(slots.mutex);
-            slots.live.erase(made.get());
-            checkCondition(false, "pthread_setspecific failed");
-        }
-        mine = made.release();
-    }
-    return *mine;
-}
-
-// Set by an exit handler, which at exit runs before the library's destructors
-// and at dlclose after them.
-std::atomic<bool> exiting{false};
-
-__attribute__((constructor)) void watchForExit() {
-    std::atexit([] { exiting = true; });
-}
-
-// Unloading (dlclose, once a JVM has collected the class loader): no call of
-// this copy can run or follow, so the slots of the threads still running are
-// freed and the key deleted, and no thread's end calls into unmapped code. At
-// exit other threads may still analyse: their slots stay.
-__attribute__((destructor)) void endThreadSlotsAtUnload() {
-    if (exiting) return;
-    ThreadSlots& slots = threadSlots();
-    pthread_key_delete(slots.key);
-    const std::lock_guard<std::mutex> lock(slots.mutex);
-    for (ThreadSlot* slot : slots.live) delete slot;
-    slots.live.clear();
-    for (AnalysisContext& context : publication().retired.contexts) context = AnalysisContext{};
-}
-#endif
-
-ContextSlot& threadSlot() { return thisThreadSlot().slot; }
+ContextSlot& threadSlot() { return threadOwned<ThreadSlot>().slot; }
 
 }  // namespace
-
-ScanCallStorage& threadScanCallStorage() { return thisThreadSlot().calls; }
 
 AnalysisContext& threadWorkingContext() {
     ContextSlot& slot = threadSlot();

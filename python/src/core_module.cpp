@@ -3,8 +3,9 @@
 // called directly.
 #include <string>
 
+#include <scanalgo/scan_analysis.hpp>
+
 #include "bindings.hpp"
-#include "scan_analysis.hpp"
 
 namespace scanbindings {
 

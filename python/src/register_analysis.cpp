@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <scanalgo/bulk_analysis.hpp>
+
 #include "bindings.hpp"
-#include "bulk_analysis.hpp"
 
 namespace scanbindings {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanalgo {
 
@@ -27,8 +27,7 @@ struct ScanAnalyses {
 // `threads` threads (1: the calling thread alone; 0: as many as
 // usableThreadCount(); never more than usableThreadCount(), nor than there are
 // scans: more would only add the cost of starting them), the calling thread one
-// of them, each
-// analysing into a context of its own: the process-wide published context
+// of them, each analysing into a context of its own: the process-wide published context
 // (getAnalysisContext) is neither read nor changed. Refuses, with
 // std::runtime_error, null arrays when `count` > 0; a failure on a thread is
 // rethrown here once every thread has stopped.
