@@ -82,16 +82,19 @@ final class PlotFiles {
             String other = taken.putIfAbsent(path, input);
             if (other != null) refuse(commandLine, other, input, "would", path);
         }
+        Map<String, Integer> severalByStem = new HashMap<>();  // the stems are distinct by now
+        for (int several = 0; several < inputs.size(); several++) {
+            if (rows || InputReader.isNpy(inputs.get(several))) severalByStem.put(stems.get(several), several);
+        }
         for (int one = 0; one < inputs.size(); one++) {
             if (rows && !InputReader.isNpy(inputs.get(one))) continue;  // gives rows only
-            for (int several = 0; several < inputs.size(); several++) {
-                if (several == one || !(rows || InputReader.isNpy(inputs.get(several)))) continue;
-                String prefix = stems.get(several) + "-";
-                String stem = stems.get(one);
-                if (stem.startsWith(prefix) && ROW_NUMBER.matcher(stem.substring(prefix.length())).matches()) {
-                    refuse(commandLine, inputs.get(Math.min(one, several)), inputs.get(Math.max(one, several)), "could",
-                            pathFor(stem, false));
-                }
+            String stem = stems.get(one);
+            int dash = stem.lastIndexOf('-');  // row numbers hold no '-': the only place STEM-ROW can split
+            if (dash < 0 || !ROW_NUMBER.matcher(stem.substring(dash + 1)).matches()) continue;
+            Integer several = severalByStem.get(stem.substring(0, dash));
+            if (several != null && several != one) {
+                refuse(commandLine, inputs.get(Math.min(one, several)), inputs.get(Math.max(one, several)), "could",
+                        pathFor(stem, false));
             }
         }
     }
