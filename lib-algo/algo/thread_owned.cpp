@@ -2,12 +2,12 @@
 // library is unloaded.
 #include "thread_owned.hpp"
 
+#include "exactness.hpp"
+
 #if !defined(_WIN32)
 #include <atomic>
 #include <cstdlib>
 #include <vector>
-
-#include "exactness.hpp"
 
 namespace scanalgo {
 namespace thread_owned_detail {
