@@ -4,7 +4,8 @@
 # BUILD (default build/release, built by scripts/test.sh), runs its pytest
 # suite (the cross-checks against BUILD's JNI library in a JVM and against the
 # reference transcription included), and installs a wheel made by
-# `python3 -m build` into a second fresh venv.
+# `python3 -m build` into a second fresh venv; checks the glibc floor of the
+# extension in both.
 #   scripts/test-python.sh [BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,13 @@ rm -rf "$work"
 mkdir -p "$work"
 "$python" -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
+
+# The extension loads on old glibc and needs no C++ runtime of the system.
+check_glibc_floor() {
+  cmake -D "LIBRARIES=$(ls "$1"/lib/python3*/site-packages/scananalysis/_core*.so)" -D OBJDUMP=objdump \
+        -P cmake/CheckGlibcFloor.cmake
+}
+check_glibc_floor "$work/venv"
 
 # The same compiler options for every scan-algo object in both builds.
 scan_algo_flags() {
@@ -42,14 +50,21 @@ SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
 MPLBACKEND=Agg \
   "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
 
-# python/README.md's example.
-"$work/venv/bin/python" python/examples/analyse_examples.py "$work/example-plot.png" >/dev/null
+# python/README.md's example, from another folder.
+(cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyse_examples.py" example-plot.png >/dev/null)
+
+# The types: Debian's mypy (strict) passes python/README.md's example and flags every call of
+# tests/type_checks/misuse.py, against the installed package; the extension's stub matches the module.
+"$work/venv/bin/python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
+  python/examples/analyse_examples.py python/tests/type_checks/misuse.py
+"$work/venv/bin/python" -m mypy.stubtest --mypy-config-file python/mypy.ini scananalysis._core
 
 # A wheel, installed into a venv of its own and used from outside the tree.
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" ./python >"$work/wheel.log" 2>&1 ||
   { cat "$work/wheel.log" >&2; exit 1; }
 "$python" -m venv --system-site-packages "$work/wheel-venv"
 "$work/wheel-venv/bin/pip" install --quiet --no-index "$work"/dist/scananalysis-*.whl
+check_glibc_floor "$work/wheel-venv"
 (cd "$work" && wheel-venv/bin/python -c '
 import numpy as np, scananalysis
 analysis = scananalysis.analyze(np.full((2, 1200), 1000.0, dtype=np.float32))

@@ -30,3 +30,7 @@ scripts/test-multi-platform-jar.sh
 # release build.
 echo "==== python" >&2
 scripts/test-python.sh build/release
+
+# Two clean clones of this commit in other folders: the same library, jars and wheel, byte for byte.
+echo "==== reproducible artifacts" >&2
+scripts/test-reproducible.sh

@@ -14,26 +14,11 @@ import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_text_rows
 from scan_cases import assay_scans
 
-from scananalysis.distributed import analyze_files
-from scananalysis.distributed.decimal_float32 import decimals_to_float32
-
-RESULT_TYPES = {"source": object, "scan": np.int64, "centre": np.int32, "found": bool, "peakPos": np.int32,
-                "peakStartPos": np.int32, "peakEndPos": np.int32, "area": str}
-FAILURE_TYPES = {"source": object, "scan": "Int64", "message": object}
-
+from scananalysis.distributed import analyze_files, read_parts
 
 def command(*arguments, stdout=subprocess.PIPE):
     return subprocess.run([sys.executable, "-m", "scananalysis.distributed", *arguments], stdout=stdout,
                           stderr=subprocess.PIPE, text=True, timeout=180)
-
-
-def read_parts(folder, kind, types) -> pd.DataFrame:
-    paths = sorted(glob.glob(os.path.join(folder, f"{kind}-*.csv")))
-    frame = pd.concat([pd.read_csv(path, dtype=types, keep_default_na=False, na_values={"scan": [""]})
-                       for path in paths])
-    if "area" in frame:
-        frame["area"] = decimals_to_float32(frame["area"].tolist())
-    return frame.set_index("position")
 
 
 @pytest.fixture(scope="module")
@@ -54,8 +39,9 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
     assert run.returncode == 2, run.stderr  # inputs failed
     results, failures = computed(analyze_files(paths, rows=True, rows_per_task=64))
     assert len(glob.glob(str(tmp_path / "out" / "results-*.csv"))) == 7  # 5 tasks of a.npy, b.csv, the rest
-    assert_same_results(read_parts(tmp_path / "out", "results", RESULT_TYPES), results)
-    pd.testing.assert_frame_equal(read_parts(tmp_path / "out", "failures", FAILURE_TYPES), failures)
+    parts_results, parts_failures = read_parts(str(tmp_path / "out"))
+    assert_same_results(parts_results, results)
+    pd.testing.assert_frame_equal(parts_failures, failures)
     assert os.listdir(tmp_path / "out") == [name for name in os.listdir(tmp_path / "out") if name.endswith(".csv")]
     lines = run.stderr.splitlines()
     # The input that could not be read is counted apart from the scans.
@@ -78,7 +64,7 @@ def test_a_local_cluster_with_a_progress_bar_on_a_terminal(inputs, tmp_path):
     reader.join(timeout=30)
     assert run.returncode == 0, run.stderr
     assert "% Completed" in shown[0]
-    assert_same_results(read_parts(tmp_path / "out", "results", RESULT_TYPES),
+    assert_same_results(read_parts(str(tmp_path / "out"))[0],
                         expected_results([(inputs["a.npy"], np.load(inputs["a.npy"]))]))
     assert run.stderr.splitlines()[-1].startswith("scananalysis.distributed: 300 scans, 300 analysed, 0 failed, ")
 
@@ -112,7 +98,7 @@ def test_names_reach_the_terminal_without_control_characters(client, inputs, tmp
                                               f"  {shown}: no such file"]
     assert run.stderr.splitlines()[-1].endswith(f"parts in {out.replace(chr(0x1b), '?')}")
     assert not any(c in run.stderr for c in "\x1b\x07\x9b")
-    assert read_parts(out, "failures", FAILURE_TYPES)["source"].tolist() == [name]
+    assert read_parts(out)[1]["source"].tolist() == [name]
 
 
 class BlockedRun:
@@ -151,7 +137,7 @@ def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(clien
     finally:
         first.finish()
     assert second.returncode == 2 and f"--out: {out} is being written by another run" in second.stderr, second.stderr
-    assert_same_results(read_parts(out, "results", RESULT_TYPES),
+    assert_same_results(read_parts(out)[0],
                         expected_results([(inputs["a.npy"], np.load(inputs["a.npy"]))]))
     assert all(name.endswith(".csv") for name in os.listdir(out)), os.listdir(out)  # the lock is gone
     again = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])

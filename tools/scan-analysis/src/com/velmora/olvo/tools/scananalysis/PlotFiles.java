@@ -15,7 +15,6 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
-import java.util.regex.Pattern;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
 import org.jfree.svg.SVGGraphics2D;
@@ -24,14 +23,13 @@ import picocli.CommandLine.ParameterException;
 
 /**
  * Where the plots of a run go, and writing them as PNG or SVG. The one scan of a single input file
- * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-LINE for rows), and inputs
+ * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-000LINE for rows), and inputs
  * whose names would give the same file are refused up front, as is a folder that cannot be written.
  */
 final class PlotFiles {
     private static final int WIDTH = 1200;
     private static final int HEIGHT = 640;
-    // The line or row numbers that name the plots of a file's several scans: 1, 2, …
-    private static final Pattern ROW_NUMBER = Pattern.compile("[1-9][0-9]*");
+    static final int ROW_DIGITS = 6;
 
     private final Path out;
     private final boolean svg;
@@ -63,8 +61,8 @@ final class PlotFiles {
     /**
      * Refuses inputs whose plots could go to the same file. Before reading, an input's scans are not
      * known: a text file gives one plot, OUT-STEM, and with --rows one per line, OUT-STEM-LINE; a
-     * {@code .npy} file either, as its array is 1-D or 2-D. So OUT-a-2 of a.csv's second row and of
-     * a-2.npy collide, and are refused.
+     * {@code .npy} file either, as its array is 1-D or 2-D. So OUT-a-000002 of a.csv's second row
+     * and of a-000002.npy collide, and are refused.
      */
     private void refuseCollisions(CommandLine commandLine, List<String> inputs, boolean rows) {
         Map<Path, String> taken = new HashMap<>();
@@ -74,7 +72,7 @@ final class PlotFiles {
             Path path;
             try {
                 stem = input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input);
-                path = pathFor(stem, false);
+                path = pathFor(stem, 0);
             } catch (InvalidPathException e) {
                 throw new ParameterException(commandLine, "--plot: " + input + ": " + InputReader.UNENCODABLE);
             }
@@ -90,11 +88,11 @@ final class PlotFiles {
             if (rows && !InputReader.isNpy(inputs.get(one))) continue;  // gives rows only
             String stem = stems.get(one);
             int dash = stem.lastIndexOf('-');  // row numbers hold no '-': the only place STEM-ROW can split
-            if (dash < 0 || !ROW_NUMBER.matcher(stem.substring(dash + 1)).matches()) continue;
+            if (dash < 0 || !isRowNumber(stem.substring(dash + 1))) continue;
             Integer several = severalByStem.get(stem.substring(0, dash));
             if (several != null && several != one) {
                 refuse(commandLine, inputs.get(Math.min(one, several)), inputs.get(Math.max(one, several)), "could",
-                        pathFor(stem, false));
+                        pathFor(stem, 0));
             }
         }
     }
@@ -104,16 +102,31 @@ final class PlotFiles {
                 + " " + may + " both be plotted to " + path + "; rename one or plot them separately");
     }
 
-    /** The file a scan with this stem is plotted to. */
-    Path pathFor(String stem, boolean ofSeveral) {
-        if (single && !ofSeveral) return out;
+    /** Whether {@code text} is how a row's number is written in its plot's name. */
+    private static boolean isRowNumber(String text) {
+        if (text.isEmpty() || text.length() > 18 || !text.chars().allMatch(c -> c >= '0' && c <= '9')) return false;
+        long row = Long.parseLong(text);
+        return row > 0 && rowNumber(row).equals(text);
+    }
+
+    private static String rowNumber(long row) {
+        return String.format(Locale.ROOT, "%0" + ROW_DIGITS + "d", row);
+    }
+
+    /**
+     * The file a scan with this stem and row (0: a whole file) is plotted to. Row numbers have at
+     * least {@link #ROW_DIGITS} digits, so that a listing sorts the plots of a file in row order.
+     */
+    Path pathFor(String stem, long row) {
+        if (single && row == 0) return out;
         String name = out.getFileName().toString();
         int dot = name.lastIndexOf('.');
-        return out.resolveSibling(name.substring(0, dot) + "-" + stem + name.substring(dot));
+        String number = row == 0 ? "" : "-" + rowNumber(row);
+        return out.resolveSibling(name.substring(0, dot) + "-" + stem + number + name.substring(dot));
     }
 
     void write(Scan scan, AlgoProcessResult analysis) throws ToolException {
-        Path path = pathFor(scan.stem(), scan.ofSeveral());
+        Path path = pathFor(scan.stem(), scan.row());
         JFreeChart chart = CurvePlot.create(scan.label(), analysis);
         try {
             if (svg) {

@@ -53,7 +53,24 @@ class PlotTest {
 
         Run rows = run("analyze", "-q", "--rows", "--plot", out.toString(), example("scans.csv"));
         assertEquals(0, rows.status(), rows.err());
-        for (int line = 2; line <= 5; line++) assertTrue(Files.isRegularFile(dir.resolve("plot-scans-" + line + ".png")));
+        for (int line = 2; line <= 5; line++) {
+            assertTrue(Files.isRegularFile(dir.resolve("plot-scans-00000" + line + ".png")), "line " + line);
+        }
+    }
+
+    @Test
+    void plotRowsChoosesTheRowsPlottedAndEveryRowIsStillAnalysed() throws IOException {
+        Path out = dir.resolve("p.png");
+        Run all = run("analyze", "-q", "--csv", "--rows", example("scans.csv"));
+        // Line 1 is a comment: of 1 and 3-4, lines 3 and 4 are scans.
+        Run chosen = run("analyze", "-q", "--csv", "--rows", "--plot", out.toString(), "--plot-rows", "1,3-4",
+                example("scans.csv"));
+        assertEquals(0, chosen.status(), chosen.err());
+        assertEquals(all.out(), chosen.out());
+        try (var plots = Files.list(dir)) {
+            assertEquals(List.of("p-scans-000003.png", "p-scans-000004.png"),
+                    plots.map(path -> path.getFileName().toString()).sorted().toList());
+        }
     }
 
     @Test
@@ -69,14 +86,15 @@ class PlotTest {
         assertFalse(Files.exists(dir.resolve("p-scan.png")));
     }
 
-    /** A single scan's plot OUT-a-2 and the plot of row 2 of a file with stem a: the final names compared. */
+    /** A single scan's plot OUT-a-000002 and the plot of row 2 of a file with stem a: the final names compared. */
     @ParameterizedTest
     @CsvSource({
-        "--rows, scans.csv, scans-2.npy, could, p-scans-2.png",
-        "--rows, scans-3.npy, scans.csv, could, p-scans-3.png",
-        "--csv, scans.npy, scans-40.txt, could, p-scans-40.png",
-        "--rows, scans.csv, scans-02.npy, ,",  // row numbers have no leading zero
-        "--csv, scans.txt, scans-2.txt, ,",  // without --rows a text file gives one plot
+        "--rows, scans.csv, scans-000002.npy, could, p-scans-000002.png",
+        "--rows, scans-000003.npy, scans.csv, could, p-scans-000003.png",
+        "--csv, scans.npy, scans-000040.txt, could, p-scans-000040.png",
+        "--rows, scans.csv, scans-2.npy, ,",  // rows are numbered with six digits
+        "--rows, scans.csv, scans-0000002.npy, ,",  // and no more below a million
+        "--csv, scans.txt, scans-000002.txt, ,",  // without --rows a text file gives one plot
     })
     void plotsThatCouldShareAFileAreRefusedBeforeAnyWork(String mode, String first, String second, String may,
             String collision) throws IOException {
