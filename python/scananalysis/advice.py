@@ -87,7 +87,8 @@ def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", thres
     the scan maximum: the largest sample truncated toward zero); each an int or
     an (N,) array of ints, broadcast over the scans.
 
-    threshold and target must be above 0, as the tool has them.
+    threshold and target must be above 0, as the tool has them (with dask arrays
+    the ValueError comes when the chunk that breaks a rule is computed).
 
     Raises ValueError for another variant, arguments that do not broadcast or
     break those rules, and scans of another shape; TypeError for
