@@ -1,7 +1,8 @@
-# Fails unless the JNI library exports exactly the three JNI functions and, with
-# -D CHECK_DEPENDENCIES=ON, needs nothing beyond the system's C runtime: the C library, libm,
-# libdl, libpthread and the loader on Linux, KERNEL32 and the C runtime DLL on Windows.
-# -D LIBRARY=… -D OBJDUMP=… (the target's objdump) [-D CHECK_DEPENDENCIES=ON]
+# Fails unless the JNI library exports exactly the JNI functions in EXPECTED (by default the three of
+# ScanResultAnalysisAlgo) and, with -D CHECK_DEPENDENCIES=ON, needs nothing beyond the system's C
+# runtime: the C library, libm, libdl, libpthread and the loader on Linux, KERNEL32 and the C
+# runtime DLL on Windows.
+# -D LIBRARY=… -D OBJDUMP=… (the target's objdump) [-D CHECK_DEPENDENCIES=ON] [-D EXPECTED="name;…"]
 execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p failed on ${LIBRARY}")
@@ -33,12 +34,17 @@ else()
 endif()
 
 list(SORT names)
-set(expected
-  Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_algoProcess
-  Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_fScanQmxOptAlgoPreProcess
-  Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_tScanQmxOptAlgoPreProcess)
+if(DEFINED EXPECTED)
+  set(expected "${EXPECTED}")
+else()
+  set(expected
+    Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_algoProcess
+    Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_fScanQmxOptAlgoPreProcess
+    Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_tScanQmxOptAlgoPreProcess)
+endif()
+list(SORT expected)
 if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported symbols differ from the three JNI functions: ${names}")
+  message(FATAL_ERROR "exported symbols differ from the JNI functions ${expected}: ${names}")
 endif()
 message(STATUS "exports: ${names}")
 
