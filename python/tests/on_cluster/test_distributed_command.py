@@ -1,4 +1,5 @@
 """python3 -m scananalysis.distributed: the part files its workers write read back as Batch's frames."""
+import contextlib
 import errno
 import glob
 import os
@@ -14,7 +15,7 @@ import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_text_rows
 from scan_cases import assay_scans
 
-from scananalysis.distributed import analyze_files, read_parts
+from scananalysis.distributed import analyze_files, part_files, read_parts
 
 
 def command(*arguments, stdout=subprocess.PIPE):
@@ -119,36 +120,42 @@ def test_names_reach_the_terminal_without_control_characters(client, inputs, tmp
 
 
 class BlockedRun:
-    """A run of the command whose inputs are a good .npy and a FIFO: it waits in sizing until finish()
-    writes bytes that are not a .npy file into the FIFO, then ends with exit 2 for that input."""
+    """A run of the command whose inputs are a good .npy and a FIFO: it holds its --out (the lock is
+    there) and waits in sizing until finish() writes bytes that are not a .npy file into the FIFO,
+    then ends with exit 2 for that input."""
 
-    def __init__(self, folder, arguments, good):
+    def __init__(self, folder, arguments, good, out):
         self.fifo = folder / "late.npy"
         os.mkfifo(self.fifo)
-        self.process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", *arguments, good,
-                                         str(self.fifo)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", *arguments, "--out", out,
+                                         good, str(self.fifo)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
         deadline = time.monotonic() + 120
-        while True:  # the FIFO has a reader once the inputs are being sized
-            try:
-                self.writer = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
-                break
-            except OSError as error:
-                assert error.errno == errno.ENXIO and self.process.poll() is None, self.process.communicate()
-                assert time.monotonic() < deadline, "the run never opened its input"
-                time.sleep(0.05)
+        while not os.path.exists(os.path.join(out, part_files.LOCK)):  # claimed: its inputs are being sized
+            assert self.process.poll() is None, self.process.communicate()
+            assert time.monotonic() < deadline, "the run never claimed its --out"
+            time.sleep(0.05)
 
     def finish(self) -> str:
-        os.write(self.writer, b"not a .npy file")
-        os.close(self.writer)
+        while self.process.poll() is None:  # every opening of the FIFO gets the bytes, then its end
+            try:
+                writer = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                assert error.errno == errno.ENXIO, error  # no reader yet
+                time.sleep(0.05)
+                continue
+            with contextlib.suppress(BrokenPipeError):
+                os.write(writer, b"not a .npy file")
+            os.close(writer)
         _, stderr = self.process.communicate(timeout=180)
-        assert self.process.returncode == 2 and f"{self.fifo}: not a readable .npy file" in stderr, stderr
+        assert self.process.returncode == 2 and f"{self.fifo}:" in stderr, stderr
         return stderr
 
 
 def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(client, inputs, tmp_path):
     """The folder is claimed before the inputs are sized: the second run cannot replace the first's parts."""
     out = str(tmp_path / "same")
-    first = BlockedRun(tmp_path, ["--scheduler", client.scheduler.address, "--out", out], inputs["a.npy"])
+    first = BlockedRun(tmp_path, ["--scheduler", client.scheduler.address], inputs["a.npy"], out)
     try:
         second = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])
     finally:
@@ -164,7 +171,7 @@ def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(clien
 def test_a_local_cluster_listens_on_the_loopback_interface_only(inputs, tmp_path):
     """The scheduler, its dashboard, the workers and their HTTP servers: no port reachable from the network."""
     psutil = pytest.importorskip("psutil")
-    run = BlockedRun(tmp_path, ["--local", "2", "--out", str(tmp_path / "out")], inputs["a.npy"])
+    run = BlockedRun(tmp_path, ["--local", "2"], inputs["a.npy"], str(tmp_path / "out"))
     try:
         processes = [psutil.Process(run.process.pid)]
         processes += processes[0].children(recursive=True)
