@@ -133,7 +133,7 @@ def test_every_local_scheduler_gives_the_same_results(scans, expected, scheduler
     ("dask", 1500, "dask"),
 ])
 def test_advise_broadcasts_as_for_numpy(scans, gain, threshold, target):
-    plain = {"gain": np.arange(30) % 255 + 1, "target": np.arange(30, dtype=np.int64) * 900}
+    plain = {"gain": np.arange(30) % 255 + 1, "target": np.arange(1, 31, dtype=np.int64) * 900}
 
     def argument(name, value):
         return da.from_array(plain[name], chunks=4) if isinstance(value, str) else value
