@@ -51,12 +51,12 @@ MPLBACKEND=Agg \
   "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
 
 # python/README.md's example, from another folder.
-(cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyse_examples.py" example-plot.png >/dev/null)
+(cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyze_examples.py" example-plot.png >/dev/null)
 
 # The types: Debian's mypy (strict) passes python/README.md's example and flags every call of
 # tests/type_checks/misuse.py, against the installed package; the extension's stub matches the module.
 "$work/venv/bin/python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
-  python/examples/analyse_examples.py python/tests/type_checks/misuse.py
+  python/examples/analyze_examples.py python/tests/type_checks/misuse.py
 "$work/venv/bin/python" -m mypy.stubtest --mypy-config-file python/mypy.ini \
   --allowlist python/stubtest-allowlist.txt scananalysis._core
 

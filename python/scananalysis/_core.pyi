@@ -11,7 +11,7 @@ CENTRE_TOLERANCE: int
 SCAN_POSITIONS_PER_INDEX: float
 LAST_POSITION_OF_INDEX: float
 
-def analyse_scans(
+def analyze_scans(
     scans: npt.NDArray[np.float32], threads: int
 ) -> tuple[
     npt.NDArray[np.float32],

@@ -101,13 +101,13 @@ def test_unknown_chunk_sizes_are_refused_by_to_pandas(scans):
 def test_the_analysis_runs_only_on_the_real_chunks(scans, monkeypatch):
     """Building the graphs calls nothing; computing the arrays, or the frame, analyses each chunk once."""
     calls = []
-    analyse_scans = _core.analyse_scans
+    analyze_scans = _core.analyze_scans
 
     def recorded(rows, threads):
         calls.append((rows.shape, threads))
-        return analyse_scans(rows, threads)
+        return analyze_scans(rows, threads)
 
-    monkeypatch.setattr(_core, "analyse_scans", recorded)
+    monkeypatch.setattr(_core, "analyze_scans", recorded)
     analysis = scananalysis.analyze(da.from_array(scans[:20], chunks=(7, 600)))
     frame = analysis.to_pandas()
     arrays = [analysis.found.sum(axis=1), analysis.area.max()] + [getattr(analysis, name) for name in FIELDS]

@@ -72,10 +72,10 @@ def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batc
 
     Raises TypeError or ValueError for wrong arguments.
     """
-    return analyse_inputs(paths, rows=rows, rows_per_task=rows_per_task, client=client, watch=lambda futures: None)
+    return analyze_inputs(paths, rows=rows, rows_per_task=rows_per_task, client=client, watch=lambda futures: None)
 
 
-def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
+def analyze_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
     """analyze_files, with watch(futures) called on the sizing tasks when client is given (a progress bar)."""
     rows = _flag("rows", rows)
     rows_per_task = positive_int("rows_per_task", rows_per_task)
@@ -85,7 +85,7 @@ def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
     tasks = planning.pack(slices, rows_per_task, planning.worker_threads(client))
     batch = uuid.uuid4().hex
     outcomes = [
-        dask.delayed(partitions.analyse_task, nout=2)(
+        dask.delayed(partitions.analyze_task, nout=2)(
             task.position, task.pieces, dask_key_name=f"scananalysis-{batch}-{index}"
         )
         for index, task in enumerate(tasks)

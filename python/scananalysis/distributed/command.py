@@ -8,7 +8,7 @@ import unicodedata
 
 from ..analysis import CENTRES
 from . import part_files
-from .batch import analyse_inputs
+from .batch import analyze_inputs
 
 PROGRAM = "scananalysis.distributed"
 # Exit statuses, as the command-line tool has them.
@@ -82,7 +82,7 @@ def _run(client, args) -> int:
         return BAD_INPUT
     try:
         watch = _progress_bar if sys.stdout.isatty() else (lambda futures: None)
-        batch = analyse_inputs(args.files, rows=args.rows, rows_per_task=args.rows_per_task, client=client,
+        batch = analyze_inputs(args.files, rows=args.rows, rows_per_task=args.rows_per_task, client=client,
                                watch=watch)
         futures = client.compute(part_files.writes(batch, out))
         watch(futures)
