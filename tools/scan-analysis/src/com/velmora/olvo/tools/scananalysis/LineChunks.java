@@ -15,8 +15,9 @@ import java.util.Arrays;
  * stream goes on after it when the next chunk is asked for (a caller that stops there never reads
  * the rest of an endless line).
  *
- * <p>Cutting looks for the last line end of each block read and counts the line ends eight bytes
- * at a time, so that one reading thread keeps up with many parsing ones.
+ * <p>Cutting looks for the last line end of each block read only; the line ends are counted on
+ * the workers ({@link Chunk#firstLine}), eight bytes at a time, so that one reading thread keeps
+ * up with many parsing ones.
  */
 final class LineChunks {
     static final int MAX_LINE_BYTES = 1 << 20;
@@ -24,8 +25,54 @@ final class LineChunks {
     /**
      * Lines {@code firstLine …} of the stream in {@code bytes[0, length)}; every line but the
      * stream's last ends with its terminator.
+     *
+     * <p>The number of its first line is worked out when first asked for, from the chunk before
+     * it, on the thread that asks (a worker), so that the reading thread does not count lines.
+     * Each chunk's lines are counted once; the link to the chunk before is dropped once the number
+     * is known, so a chunk holds at most the one before it.
      */
-    record Chunk(byte[] bytes, int length, long firstLine, boolean overlong) {}
+    static final class Chunk {
+        private final byte[] bytes;
+        private final int length;
+        private final boolean overlong;
+        private Chunk before;   // until firstLine is known
+        private long firstLine;   // 0 until known
+        private long lines = -1;   // until counted
+
+        Chunk(byte[] bytes, int length, Chunk before, boolean overlong) {
+            this.bytes = bytes;
+            this.length = length;
+            this.before = before;
+            this.firstLine = before == null ? 1 : 0;
+            this.overlong = overlong;
+        }
+
+        byte[] bytes() {
+            return bytes;
+        }
+
+        int length() {
+            return length;
+        }
+
+        boolean overlong() {
+            return overlong;
+        }
+
+        // Locks are taken from a chunk towards those before it only, so they cannot deadlock.
+        synchronized long firstLine() {
+            if (firstLine == 0) {
+                firstLine = before.firstLine() + before.lines();
+                before = null;
+            }
+            return firstLine;
+        }
+
+        private synchronized long lines() {
+            if (lines < 0) lines = overlong ? 1 : countLines(bytes, length);
+            return lines;
+        }
+    }
 
     private static final byte[] BYTE_ORDER_MARK = {(byte) 0xEF, (byte) 0xBB, (byte) 0xBF};
     private static final byte[] NO_BYTES = {};
@@ -42,7 +89,7 @@ final class LineChunks {
     private boolean inOverlongLine;   // the rest of an over-long line is still to be skipped
     private boolean started;
     private boolean ended;
-    private long nextLine = 1;
+    private Chunk last;   // the chunk handed out last
     private volatile long bytesRead;
 
     /** {@code chunkBytes}: how much to read at once; smaller for small files. */
@@ -143,9 +190,8 @@ final class LineChunks {
     }
 
     private Chunk take(byte[] buffer, int length, boolean overlong) {
-        Chunk chunk = new Chunk(buffer, length, nextLine, overlong);
-        nextLine += overlong ? 1 : countLines(buffer, length);
-        return chunk;
+        last = new Chunk(buffer, length, last, overlong);
+        return last;
     }
 
     private static boolean hasTerminator(byte[] buffer, int from, int to) {
