@@ -55,6 +55,7 @@ struct Parsed {
     std::vector<jlong> lines;         // each scan's line or row (0: the one scan of a file)
     std::vector<jlong> failureLines;  // each refused line (0: the input as a whole)
     std::string failureText;          // their messages, each ended by '\n' (no message holds one)
+    std::uint64_t nextLine = 0;       // text: the number of the line after the chunk's last
 
     void fail(std::uint64_t line, const std::string& message) {
         failureLines.push_back(static_cast<jlong>(line));
@@ -108,6 +109,7 @@ void parseRowLines(std::string_view text, std::uint64_t line, Parsed& out) {
         for (const scanfiles::LineFailure& failure : failures) out.fail(failure.line, failure.message);
         failures.clear();
     }
+    out.nextLine = line;
 }
 
 jbyteArray newBytes(JNIEnv* env, const std::string& text) {
@@ -166,10 +168,10 @@ jobject chunkOf(JNIEnv* env, jclass chunks, const Task& task, const Parsed& pars
     const jlongArray failureLines = newLongs(env, parsed.failureLines);
     const jbyteArray failureText = newBytes(env, parsed.failureText);
     const jmethodID made =
-        env->GetStaticMethodID(chunks, "made", "(I[J[J[B)Lcom/velmora/olvo/batch/ScanChunks$Chunk;");
+        env->GetStaticMethodID(chunks, "made", "(I[J[J[BJ)Lcom/velmora/olvo/batch/ScanChunks$Chunk;");
     scanjni::checkJniCall(env, made != nullptr, "GetStaticMethodID");
     const jobject chunk = env->CallStaticObjectMethod(chunks, made, static_cast<jint>(task.kind), lines, failureLines,
-                                                      failureText);
+                                                      failureText, static_cast<jlong>(parsed.nextLine));
     scanjni::checkJniCall(env, chunk != nullptr, "ScanChunks.made");
     const std::size_t count = parsed.lines.size();
     if (count == 0) return chunk;
@@ -219,6 +221,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_rows(JNIEnv* en
         Parsed parsed;
         if (overlong) {
             parsed.fail(static_cast<std::uint64_t>(firstLine), scanfiles::overlongLineMessage());
+            parsed.nextLine = static_cast<std::uint64_t>(firstLine) + 1;
         } else {
             const HeldBytes bytes(env, text, length);
             parseRowLines(bytes.text(), static_cast<std::uint64_t>(firstLine), parsed);

@@ -56,8 +56,11 @@ public final class ScanChunks {
         public final long[] failureLines;
         /** Why each was refused, without the file and line. */
         public final String[] failureMessages;
+        /** For {@link #rows}: the number of the line after the chunk's last; else 0. */
+        public final long nextLine;
 
-        private Chunk(int kind, long[] lines, long[] failureLines, byte[] failureText) {
+        private Chunk(int kind, long[] lines, long[] failureLines, byte[] failureText, long nextLine) {
+            this.nextLine = nextLine;
             this.lines = lines;
             this.failureLines = failureLines;
             int count = lines.length;
@@ -71,8 +74,8 @@ public final class ScanChunks {
     }
 
     /** Called by the natives once they know the counts. */
-    private static Chunk made(int kind, long[] lines, long[] failureLines, byte[] failureText) {
-        return new Chunk(kind, lines, failureLines, failureText);
+    private static Chunk made(int kind, long[] lines, long[] failureLines, byte[] failureText, long nextLine) {
+        return new Chunk(kind, lines, failureLines, failureText, nextLine);
     }
 
     /**

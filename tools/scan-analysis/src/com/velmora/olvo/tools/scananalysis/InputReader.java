@@ -112,8 +112,13 @@ final class InputReader implements Pipeline.Reader {
         progress.reading(size, chunks::bytesRead);
         for (Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
             Chunk lines = chunk;
-            tasks.add(lines.bytes().length, () -> TaskScans.of(work, task -> ScanChunks.rows(lines.bytes(),
-                    lines.length(), lines.firstLine(), lines.overlong(), task), label, stem));
+            // Parsed with its lines numbered from 1, which its line count gives: the chunk's first line
+            // is known once those before it are counted.
+            tasks.add(lines.bytes().length, () -> TaskScans.of(work, task -> {
+                ScanChunks.Chunk read = ScanChunks.rows(lines.bytes(), lines.length(), 1, lines.overlong(), task);
+                lines.counted(read.nextLine - 1);
+                return read;
+            }, label, stem, lines::firstLine));
         }
         return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
     }

@@ -16,8 +16,8 @@ import java.util.Arrays;
  * the rest of an endless line).
  *
  * <p>Cutting looks for the last line end of each block read only; the line ends are counted on
- * the workers ({@link Chunk#firstLine}), eight bytes at a time, so that one reading thread keeps
- * up with many parsing ones.
+ * the workers ({@link Chunk#firstLine}, by the parser of the chunk where it has run already, else
+ * eight bytes at a time), so that one reading thread keeps up with many parsing ones.
  */
 final class LineChunks {
     static final int MAX_LINE_BYTES = 1 << 20;
@@ -71,6 +71,11 @@ final class LineChunks {
         private synchronized long lines() {
             if (lines < 0) lines = overlong ? 1 : countLines(bytes, length);
             return lines;
+        }
+
+        /** Its lines as a reader of its text counted them, so that the chunk after it need not count them. */
+        synchronized void counted(long lines) {
+            if (this.lines < 0) this.lines = lines;
         }
     }
 

@@ -4,6 +4,7 @@ import com.velmora.olvo.batch.ScanChunks;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.function.LongSupplier;
 
 /**
  * What one task read and its work made of it, in input order: the task's chunk goes through one
@@ -19,6 +20,11 @@ final class TaskScans {
     private TaskScans() {}
 
     static List<ScanOutcome> of(ScanOutcome.Work work, Call call, String label, String stem) {
+        return of(work, call, label, stem, () -> 1);
+    }
+
+    /** The chunk's lines numbered from 1 by {@code call}, its first being line {@code firstLine}. */
+    static List<ScanOutcome> of(ScanOutcome.Work work, Call call, String label, String stem, LongSupplier firstLine) {
         ScanChunks.Chunk chunk;
         try {
             chunk = call.run(work.task());
@@ -26,11 +32,20 @@ final class TaskScans {
             // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
             return List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e)));
         }
-        return of(work, chunk, label, stem);
+        return of(work, chunk, label, stem, firstLine.getAsLong() - 1);
     }
 
     static List<ScanOutcome> of(ScanOutcome.Work work, ScanChunks.Chunk chunk, String label, String stem) {
-        long[] lines = chunk.lines;
+        return of(work, chunk, label, stem, 0);
+    }
+
+    /** {@code shift}: what the chunk's line numbers lack (a line 0, the whole input, keeps its 0). */
+    private static List<ScanOutcome> of(ScanOutcome.Work work, ScanChunks.Chunk chunk, String label, String stem,
+                                        long shift) {
+        long[] lines = chunk.lines.clone();
+        for (int i = 0; i < lines.length; i++) if (lines[i] > 0) lines[i] += shift;
+        long[] failed = chunk.failureLines.clone();
+        for (int i = 0; i < failed.length; i++) if (failed[i] > 0) failed[i] += shift;
         List<Scan> scans = new ArrayList<>(lines.length);
         for (int i = 0; i < lines.length; i++) {
             float[] samples = chunk.samples == null ? null
@@ -38,7 +53,6 @@ final class TaskScans {
             scans.add(new Scan(lines[i] > 0 ? label + ":" + lines[i] : label, stem, samples, lines[i]));
         }
         List<ScanOutcome> analysed = ScanOutcome.of(work, scans, chunk);
-        long[] failed = chunk.failureLines;
         List<ScanOutcome> outcomes = new ArrayList<>(analysed.size() + failed.length);
         int scan = 0;
         for (int failure = 0; failure < failed.length; failure++) {
