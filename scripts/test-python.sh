@@ -1,36 +1,33 @@
 #!/usr/bin/env bash
-# The Python package: installs it offline into a fresh venv made from Debian's
-# python3, checks that its copy of scan-algo was compiled with the options of
-# BUILD (default build/release, built by scripts/test.sh), runs its pytest
-# suite (the cross-checks against BUILD's JNI library in a JVM and against the
-# reference transcription included), and installs a wheel made by
-# `python3 -m build` into a second fresh venv.
+# The Python package: installs it offline into a fresh venv (scripts/python-venv.sh), checks that
+# its copy of scan-algo was compiled with the options of BUILD, runs its pytest suite (the
+# cross-checks against BUILD's JNI library in a JVM, its tool and its reference transcription
+# included), and installs a wheel made by `python3 -m build` into a second fresh venv.
 #   scripts/test-python.sh [BUILD]
+# BUILD is a folder of a native build with the Java tests and the tool. Without it, the release
+# preset's build, build/release, is configured and brought up to date first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-# The first python3 on PATH may be an interpreter without Debian's packages.
+if [ $# -eq 0 ]; then
+  build=build/release
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+else
+  build=$1
+  for needed in CMakeCache.txt compile_commands.json java/marvesta-opt-algo-java.jar tests/reference-results bin/scan-analysis; do
+    [ -e "$build/$needed" ] || { echo "$build has no $needed: build it with the release preset first, or leave BUILD out" >&2; exit 1; }
+  done
+fi
 python=/usr/bin/python3
 work=build/python
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
 rm -rf "$work"
 mkdir -p "$work"
-"$python" -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
+venv_python=$(scripts/python-venv.sh "$work/venv")
 
 # The same compiler options for every scan-algo object in both builds.
-scan_algo_flags() {
-  awk 'match($0, /^build ([^ ]*\/)?lib-algo\/CMakeFiles\/scan-algo\.dir\/[^ :]*/) {
-         object = substr($0, RSTART, RLENGTH); sub(/.*scan-algo\.dir\//, "", object) }
-       object != "" && /^  FLAGS = / { print object, $0; object = "" }' "$1" | sort
-}
-skbuild_ninja=$(ls python/_skbuild/*/cmake-build/build.ninja)
-if ! diff <(scan_algo_flags "$build/build.ninja") <(scan_algo_flags "$skbuild_ninja"); then
-  echo "the package compiled scan-algo with other options than $build" >&2
-  exit 1
-fi
-[ -n "$(scan_algo_flags "$build/build.ninja")" ] || { echo "no scan-algo objects in $build/build.ninja" >&2; exit 1; }
+"$python" scripts/compare-compile-flags.py scan-algo "$build" "$(dirname python/_skbuild/*/cmake-build/compile_commands.json)"
 
 java=$(sed -n 's/^Java_JAVA_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
 # From the top folder, where `import scananalysis` cannot find the source folder.
@@ -40,10 +37,10 @@ SCAN_ANALYSIS_JNI_LIBRARY="$PWD/$build/native/libmarvesta-opt-algo-java-lib.so" 
 SCAN_REFERENCE_RESULTS="$build/tests/reference-results" \
 SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
 MPLBACKEND=Agg \
-  "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
+  "$venv_python" -m pytest -p no:cacheprovider -q -r s python/tests
 
 # The README's example.
-"$work/venv/bin/python" python/examples/analyse_examples.py "$work/example-plot.png" >/dev/null
+"$venv_python" python/examples/analyse_examples.py "$work/example-plot.png" >/dev/null
 
 # A wheel, installed into a venv of its own and used from outside the tree.
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" ./python >"$work/wheel.log" 2>&1 ||

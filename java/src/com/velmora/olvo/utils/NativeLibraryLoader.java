@@ -28,7 +28,10 @@ import java.util.jar.JarFile;
  *       refused (see {@link ExtractedLibrary}).
  * </ol>
  *
- * A failure throws {@link UnsatisfiedLinkError} naming every path tried and why it failed.
+ * On Linux the bundled copy is refused, before it is extracted, where the process's C library is
+ * one it cannot run on (musl, or the GNU C library older than the build's floor; see {@link
+ * LinuxCLibrary}). A failure throws {@link UnsatisfiedLinkError} naming the platform, every path
+ * tried and why it failed, and the platforms the jar carries.
  */
 public final class NativeLibraryLoader {
     public static final String LIBRARY_NAME = "marvesta-opt-algo-java-lib";
@@ -40,6 +43,10 @@ public final class NativeLibraryLoader {
     private static final String EXTRACTION_HINT = "To extract the library elsewhere (for instance where the "
             + "temporary folder is mounted noexec, which makes loading fail with 'failed to map segment'), set -D"
             + EXTRACT_DIR_PROPERTY + " to a folder that only you can write and that allows running code";
+
+    private static final String LIBC_HINT = "Build the library on this system (cmake --workflow --preset library) and "
+            + "name it with -D" + LIBRARY_FILE_PROPERTY + "=FILE; -D" + LinuxCLibrary.PROPERTY
+            + "='glibc VERSION' or 'musl' corrects a C library told wrongly";
 
     private static boolean loaded;
 
@@ -77,11 +84,19 @@ public final class NativeLibraryLoader {
         }
 
         String resource = NativePlatform.currentResource(LIBRARY_NAME);
+        String folder = NativePlatform.currentFolder();
+        LinuxCLibrary libc = folder.startsWith("linux-") ? LinuxCLibrary.current() : null;
+        String platform = folder + (libc != null ? " with " + libc.describe() : "");
         // Through the class, not its loader: on the boot class path the loader is null.
         try (InputStream bundled = NativeLibraryLoader.class.getResourceAsStream("/" + resource)) {
             if (bundled == null) {
                 attempts.add("jar: no " + resource + "; bundled platforms: " + bundledPlatforms());
-                throw linkError("no " + LIBRARY_NAME + " for platform " + NativePlatform.currentFolder(), attempts);
+                throw linkError("no " + LIBRARY_NAME + " for platform " + platform, attempts);
+            }
+            String refusal = libc != null ? libc.refusal(NativeRequirements.GLIBC_FLOOR) : null;
+            if (refusal != null) {
+                attempts.add("jar: " + resource + " " + refusal + "; bundled platforms: " + bundledPlatforms());
+                throw linkError("no " + LIBRARY_NAME + " for platform " + platform, attempts, LIBC_HINT);
             }
             loadExtracted(bundled, attempts);
         } catch (IOException closing) {
