@@ -7,12 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+#include <scanalgo/scan_analysis.hpp>
+
 #include "display_curve.hpp"
+#include "path_operations.hpp"
 #include "reference_analysis.hpp"
-#include "scan_analysis.hpp"
 #include "scan_test_support.hpp"
-#include "vector_path.hpp"
 
 namespace {
 

@@ -24,6 +24,7 @@ from scananalysis.distributed import analyze_files, part_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
+from readme_tables import write_table  # noqa: E402
 
 WORKERS = (1, 2, 4)
 SCAN_BYTES = 1200 * 4
@@ -78,6 +79,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--rows-per-task", type=int, default=8192)
     parser.add_argument("--out")
+    parser.add_argument("--readme", action="store_true", help="also put the table into bench/README.md")
     options = parser.parse_args()
 
     os.makedirs(options.folder, exist_ok=True)
@@ -122,6 +124,8 @@ def main():
     if options.out:
         with open(options.out, "w") as out:
             out.write(table)
+    if options.readme:
+        write_table("distributed-benchmark", table)
 
 
 def processor() -> str:

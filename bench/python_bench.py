@@ -21,6 +21,7 @@ from datetime import datetime, timezone
 import numpy as np
 
 import scananalysis
+from readme_tables import write_table
 
 THREADS = (1, 2, 4, 8)
 # As bench/assay_scan.hpp: a bump above the baseline on each window centre,
@@ -69,6 +70,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--scans", type=int, default=100_000)
     parser.add_argument("--out")
+    parser.add_argument("--readme", action="store_true", help="also put the table into bench/README.md")
     options = parser.parse_args()
 
     scans = assay_scans(options.scans)
@@ -123,13 +125,15 @@ def main():
         lines.append(f"| {k} | {median(r[k] for r in rounds):,.0f} | {speedup:.2f} | {target} |")
     table = "\n".join(lines)
     print(table)
+    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+               platform.processor())
+    machine = f"Machine: {cpu}, {os.cpu_count()} cores; {datetime.now(timezone.utc):%Y-%m-%d}.\n\n"
     if options.out:
-        cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
-                   platform.processor())
         with open(options.out, "w") as out:
             out.write("## Python benchmark\n\n`bench/python-run.sh` runs it; this is its latest table.\n\n")
-            out.write(f"Machine: {cpu}, {os.cpu_count()} cores; {datetime.now(timezone.utc):%Y-%m-%d}.\n\n")
-            out.write(table + "\n")
+            out.write(machine + table + "\n")
+    if options.readme:
+        write_table("python-benchmark", machine + table)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 """Runs every benchmark and reports medians and ratios: the C++ steps and whole
 analyses beside the reference transcription, then the Java end-to-end benchmark
 against the floor, without and with AppCDS. The tables, with the machine they
-came from, go to bench/latest-results.md and between the two marker comments of
-README.md's Performance section.
+came from, go to bench/latest-results.md and between the library-benchmark
+marker comments of bench/README.md.
 
     bench/run.py [--quick]      --quick: fewer repetitions, for a smoke run
 """
@@ -17,12 +17,11 @@ import subprocess
 import time
 from pathlib import Path
 
+from readme_tables import write_table
+
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "release"
 RESULTS = ROOT / "bench" / "latest-results.md"
-README = ROOT / "README.md"
-BEGIN = "<!-- benchmark tables: bench/run.py writes from here -->"
-END = "<!-- benchmark tables: to here -->"
 TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib", "scan-java"]
 CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
                 "ComputeBaseline"]
@@ -170,9 +169,7 @@ def write_reports(tables):
         "`bench/run.py` builds Release and runs every benchmark; this is its latest table.",
         "The floor is a benchmark-only native that converts the samples and builds the same result",
         "objects as the shipped library, from fixed values, without any analysis.", "", *tables]) + "\n")
-    readme = README.read_text()
-    begin, end = readme.index(BEGIN) + len(BEGIN), readme.index(END)
-    README.write_text(readme[:begin] + "\n" + "\n".join(tables) + "\n" + readme[end:])
+    write_table("library-benchmark", "\n".join(tables))
 
 
 def main():

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "fuzz_input.hpp"
+#include "path_operations.hpp"
 #include "reference_analysis.hpp"
 #include "scan_test_support.hpp"
-#include "vector_path.hpp"
 
 using namespace scanalgo;
 using scantest::sameBits;

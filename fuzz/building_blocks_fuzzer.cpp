@@ -8,12 +8,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "curve_operations.hpp"
-#include "curve_tools.hpp"
+#include <scanalgo/curve_operations.hpp>
+#include <scanalgo/curve_tools.hpp>
+
 #include "fuzz_input.hpp"
+#include "path_operations.hpp"
 #include "reference_analysis.hpp"
 #include "scan_test_support.hpp"
-#include "vector_path.hpp"
 
 using namespace scanalgo;
 using namespace scanreference;

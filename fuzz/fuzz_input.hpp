@@ -15,7 +15,7 @@
 #include <cstring>
 #include <limits>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanfuzz {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "fuzz_input.hpp"
+#include "path_operations.hpp"
 #include "reference_analysis.hpp"
-#include "vector_path.hpp"
 
 using namespace scanalgo;
 

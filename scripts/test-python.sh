@@ -39,7 +39,7 @@ SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
 MPLBACKEND=Agg \
   "$venv_python" -m pytest -p no:cacheprovider -q -r s python/tests
 
-# The README's example.
+# python/README.md's example.
 "$venv_python" python/examples/analyse_examples.py "$work/example-plot.png" >/dev/null
 
 # A wheel, installed into a venv of its own and used from outside the tree.

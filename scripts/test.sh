@@ -14,7 +14,7 @@
 #             each emulated one
 #   python    the Python package in venvs, against the release build
 # Every run is bounded. Longer runs: SCAN_FUZZ_SECONDS, SCAN_STRESS_SECONDS and SCAN_SOAK_SECONDS
-# (README, Reliability).
+# (docs/reliability.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

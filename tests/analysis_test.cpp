@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "scan_test_support.hpp"
 
 namespace scanalgo {

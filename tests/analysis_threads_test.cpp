@@ -10,12 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
+
+#include "call_storage.hpp"
 #include "scan_test_support.hpp"
+#include "thread_owned.hpp"
 
 namespace scanalgo {
 namespace {
 
+using scanjni::ScanCallStorage;
+using scanjni::threadScanCallStorage;
 using scantest::sameBits;
 using scantest::sameContext;
 using scantest::sameResult;
@@ -96,6 +101,32 @@ TEST(ProcessScanThreads, EachThreadKeepsItsOwnCallStorage) {
     const ScanCallStorage* other = nullptr;
     std::thread([&] { other = &threadScanCallStorage(); }).join();
     EXPECT_NE(other, &storage);
+}
+
+// A thread's own object is made on its first use and ended with the thread (on
+// Windows by a fiber-local storage callback, since MinGW's thread_local frees
+// the storage before the destructor runs).
+struct CountedObject {
+    static std::atomic<int> alive;
+    int uses = 0;
+    CountedObject() { ++alive; }
+    ~CountedObject() { --alive; }
+};
+std::atomic<int> CountedObject::alive{0};
+
+TEST(ThreadOwned, EachThreadHasItsOwnObjectEndedWithTheThread) {
+    CountedObject& mine = threadOwned<CountedObject>();
+    ++mine.uses;
+    EXPECT_EQ(&threadOwned<CountedObject>(), &mine);
+    const int before = CountedObject::alive.load();
+    std::thread([&] {
+        CountedObject& theirs = threadOwned<CountedObject>();
+        EXPECT_NE(&theirs, &mine);
+        EXPECT_EQ(theirs.uses, 0);
+        EXPECT_EQ(CountedObject::alive.load(), before + 1);
+    }).join();
+    EXPECT_EQ(CountedObject::alive.load(), before) << "the ended thread's object was not destroyed";
+    EXPECT_EQ(mine.uses, 1);
 }
 
 TEST(ProcessScanThreads, AnEndedThreadsAnalysisStaysPublishedUntilReplaced) {

@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bulk_analysis.hpp"
+#include <scanalgo/bulk_analysis.hpp>
+
 #include "scan_test_support.hpp"
 
 namespace scanalgo {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "curve_operations.hpp"
-#include "curve_tools.hpp"
+#include <scanalgo/curve_operations.hpp>
+#include <scanalgo/curve_tools.hpp>
+
 #include "scan_test_support.hpp"
 #include "window_scheme.hpp"
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "curve_operations.hpp"
-#include "curve_tools.hpp"
+#include <scanalgo/curve_operations.hpp>
+#include <scanalgo/curve_tools.hpp>
+
 #include "display_curve.hpp"
+#include "path_operations.hpp"
 #include "reference_analysis.hpp"
 #include "scan_test_support.hpp"
-#include "vector_path.hpp"
 
 namespace scanalgo {
 namespace {

@@ -2,8 +2,9 @@
 // that nothing has been analysed in this process before it runs.
 #include <gtest/gtest.h>
 
+#include <scanalgo/scan_analysis.hpp>
+
 #include "scan_test_support.hpp"
-#include "scan_analysis.hpp"
 
 namespace scanalgo {
 namespace {

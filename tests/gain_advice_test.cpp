@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
+
 #include "scan_test_support.hpp"
 
 namespace scanalgo {

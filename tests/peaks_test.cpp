@@ -8,8 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include <scanalgo/curve_operations.hpp>
+
 #include "baseline_limit.hpp"
-#include "curve_operations.hpp"
 #include "scan_test_support.hpp"
 
 namespace scanalgo {

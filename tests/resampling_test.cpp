@@ -8,7 +8,8 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "scan_test_support.hpp"
 
 namespace scanalgo {

@@ -17,7 +17,7 @@
 #include <io.h>
 #endif
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace {
 

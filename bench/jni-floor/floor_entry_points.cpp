@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "com_velmora_olvo_bench_FloorNatives.h"
+#include "call_storage.hpp"
 #include "java_bridge.hpp"
 #include "result_objects.hpp"
 
@@ -28,7 +29,7 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_algoProcessFloor(JNIEnv* env, jclass,
                                                                                   jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&] {
-        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::ScanCallStorage& storage = scanjni::threadScanCallStorage();
         scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
         scanalgo::AlgoResult& result = storage.result;
         result.input = std::move(storage.samples);
@@ -55,7 +56,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_gainAdviceFlo
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_conversionOnly(JNIEnv* env, jclass,
                                                                                 jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
-        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::ScanCallStorage& storage = scanjni::threadScanCallStorage();
         scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
         return nullptr;
     });
@@ -66,7 +67,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_conversionOnl
 JNIEXPORT jobject JNICALL Java_com_velmora_olvo_bench_FloorNatives_analysisOnly(JNIEnv* env, jclass,
                                                                               jfloatArray samples) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
-        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::ScanCallStorage& storage = scanjni::threadScanCallStorage();
         scanjni::copySamples(env, samples, scanjni::sampleCount(env, samples), storage.samples);
         scanalgo::processScan(std::move(storage.samples), &storage.result);
         storage.samples = std::move(storage.result.input);

@@ -8,7 +8,7 @@ NumPy float32 array) it measures, in rounds that run every case back to back:
   - when the first result line comes out;
   - the CSV file and 1,000,000 scans piped from a generator, each in a 64 MB heap.
 Prints the table of medians and ratios, writes it to bench/tool/latest-results.md and puts it into
-the README between the tool-benchmark marker comments.
+bench/README.md between the tool-benchmark marker comments.
 
   bench/tool/run-tool-bench.py [--quick] [--rounds N] [--baseline COMMIT]
 """
@@ -24,9 +24,10 @@ import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 HERE = os.path.join(ROOT, "bench", "tool")
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from readme_tables import write_table  # noqa: E402
 MAIN = "com.velmora.olvo.tools.scananalysis.ScanAnalysis"
 JOBS = [1, 2, 4, 8]
-BEGIN, END = "<!-- tool-benchmark:begin -->", "<!-- tool-benchmark:end -->"
 
 
 def log(*words):
@@ -250,14 +251,9 @@ def main():
 
     with open(os.path.join(HERE, "latest-results.md"), "w") as f:
         f.write("# scan-analysis tool benchmark (bench/tool/run-tool-bench.py)\n\n" + table + "\n")
-    readme_path = os.path.join(ROOT, "README.md")
-    readme = open(readme_path).read()
-    if BEGIN in readme and END in readme and not options.quick:
-        head, rest = readme.split(BEGIN, 1)
-        _, tail = rest.split(END, 1)
-        with open(readme_path, "w") as f:
-            f.write(head + BEGIN + "\n" + table + "\n" + END + tail)
-        log("README updated")
+    if not options.quick:
+        write_table("tool-benchmark", table)
+        log("bench/README.md updated")
 
 
 main()

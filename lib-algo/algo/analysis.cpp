@@ -1,13 +1,14 @@
 // The analysis driver: the steps of one scan's analysis in order.
 #include <utility>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+#include <scanalgo/scan_analysis.hpp>
+
 #include "display_curve.hpp"
 #include "exactness.hpp"
+#include "path_operations.hpp"
 #include "preconditions.hpp"
 #include "published_context.hpp"
-#include "scan_analysis.hpp"
-#include "vector_path.hpp"
 #include "window_scheme.hpp"
 
 namespace scanalgo {

@@ -8,12 +8,13 @@
 #include <optional>
 #include <string>
 
+#include <scanalgo/curve_operations.hpp>
+
 #include "baseline_limit.hpp"
-#include "curve_operations.hpp"
 #include "exactness.hpp"
+#include "path_operations.hpp"
 #include "preconditions.hpp"
 #include "simd.hpp"
-#include "vector_path.hpp"
 
 namespace scanalgo {
 

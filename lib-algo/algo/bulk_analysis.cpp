@@ -1,5 +1,5 @@
 // Bulk analyses and gain advice over arrays of scans.
-#include "bulk_analysis.hpp"
+#include <scanalgo/bulk_analysis.hpp>
 
 #include <algorithm>
 #include <atomic>

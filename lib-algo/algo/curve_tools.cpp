@@ -1,10 +1,11 @@
 // Auxiliary curve tools: a moving average and one line fit over several segments.
-#include "curve_tools.hpp"
+#include <scanalgo/curve_tools.hpp>
 
 #include <cstdint>
 #include <string>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "exactness.hpp"
 #include "preconditions.hpp"
 #include "window_scheme.hpp"

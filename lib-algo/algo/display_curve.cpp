@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "exactness.hpp"
 #include "numeric_conversion.hpp"
 #include "preconditions.hpp"

@@ -3,7 +3,8 @@
 // code in display_curve_avx.cpp.
 #pragma once
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
+
 #include "vector_path.hpp"
 
 namespace scanalgo {

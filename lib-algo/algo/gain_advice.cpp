@@ -2,12 +2,13 @@
 #include <cmath>
 #include <utility>
 
+#include <scanalgo/scan_analysis.hpp>
+
 #include "exactness.hpp"
 #include "numeric_conversion.hpp"
+#include "path_operations.hpp"
 #include "preconditions.hpp"
-#include "scan_analysis.hpp"
 #include "simd.hpp"
-#include "vector_path.hpp"
 
 namespace scanalgo {
 namespace {

@@ -7,7 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "exactness.hpp"
 #include "preconditions.hpp"
 #include "simd.hpp"

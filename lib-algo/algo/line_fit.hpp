@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "scan_geometry.hpp"
+#include <scanalgo/scan_geometry.hpp>
 
 #include "vector_path.hpp"
 

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "exactness.hpp"
+#include "path_operations.hpp"
 #include "preconditions.hpp"
 #include "simd.hpp"
-#include "vector_path.hpp"
 
 namespace scanalgo {
 namespace {

@@ -3,22 +3,12 @@
 #include "published_context.hpp"
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <utility>
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include "exactness.hpp"
 #include "preconditions.hpp"
+#include "thread_owned.hpp"
 
 namespace scanalgo {
 namespace {
@@ -50,10 +40,9 @@ Publication& publication() {
     return *instance;
 }
 
-// A thread's own state: its contexts, and the storage its callers keep.
+// A thread's own contexts, and what its end does with the published one.
 struct ThreadSlot {
     ContextSlot slot;
-    ScanCallStorage calls;
 
     // Made here, where a failure can still reach the caller, so that the
     // destructor below never allocates.
@@ -72,48 +61,9 @@ struct ThreadSlot {
     }
 };
 
-#if defined(_WIN32)
-// MinGW's emulated thread_local frees an object's storage before running its
-// destructor, so on Windows each thread's slot lives on the heap and a
-// fiber-local storage callback ends it when the thread ends. The module stays
-// loaded from then on: the callback must outlive every thread.
-void NTAPI endThreadSlot(void* slot) { delete static_cast<ThreadSlot*>(slot); }
-
-DWORD threadSlotIndex() {
-    static const DWORD index = [] {
-        HMODULE self = nullptr;
-        checkCondition(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                                          reinterpret_cast<LPCWSTR>(&endThreadSlot), &self) != 0,
-                       "GetModuleHandleExW failed");
-        const DWORD allocated = FlsAlloc(endThreadSlot);
-        checkCondition(allocated != FLS_OUT_OF_INDEXES, "FlsAlloc failed");
-        return allocated;
-    }();
-    return index;
-}
-
-ThreadSlot& thisThreadSlot() {
-    const DWORD index = threadSlotIndex();
-    auto* mine = static_cast<ThreadSlot*>(FlsGetValue(index));
-    if (mine == nullptr) {
-        auto made = std::make_unique<ThreadSlot>();
-        checkCondition(FlsSetValue(index, made.get()) != 0, "FlsSetValue failed");
-        mine = made.release();
-    }
-    return *mine;
-}
-#else
-ThreadSlot& thisThreadSlot() {
-    thread_local ThreadSlot mine;
-    return mine;
-}
-#endif
-
-ContextSlot& threadSlot() { return thisThreadSlot().slot; }
+ContextSlot& threadSlot() { return threadOwned<ThreadSlot>().slot; }
 
 }  // namespace
-
-ScanCallStorage& threadScanCallStorage() { return thisThreadSlot().calls; }
 
 AnalysisContext& threadWorkingContext() {
     ContextSlot& slot = threadSlot();

@@ -3,7 +3,7 @@
 // which getAnalysisContext copies.
 #pragma once
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanalgo {
 

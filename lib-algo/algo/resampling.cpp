@@ -4,7 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "exactness.hpp"
 #include "numeric_conversion.hpp"
 #include "preconditions.hpp"

@@ -1,13 +1,12 @@
-// Which vector code an operation runs. Every path gives the same bits; the
-// choice is an argument, so that tests and fuzzers compare the paths in one
+// Which vector code an operation runs, and which paths this build and
+// processor run. Every path gives the same bits; the choice is an argument
+// (path_operations.hpp), so that tests and fuzzers compare the paths in one
 // process. The public operations (scan_analysis.hpp, curve_operations.hpp)
 // take defaultVectorPath().
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-#include "scan_analysis.hpp"
 
 namespace scanalgo {
 
@@ -39,28 +38,5 @@ const char* nameOf(VectorPath path);
 inline void checkAvailable(VectorPath path, const char* operation) {
     if (!isAvailable(path)) refuseUnavailablePath(path, operation);
 }
-
-// ---- The public operations that have vector code, on a given path ------------
-// Each gives the bits of its twin without the path argument. Those with AVX
-// code (the analysis, differentiate, computeBaseline and the peak searches)
-// refuse a path that is not available; the others have SSE2 code only, which
-// they take on any path but Scalar where it is compiled, so no path argument
-// can fault there.
-
-std::int32_t processScan(SampleVector raw, AlgoResult* result, VectorPath path);
-void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& context, VectorPath path);
-
-std::int32_t fScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
-                             std::int32_t targetSignal, PreProcessResult* result, VectorPath path);
-std::int32_t tScanPreProcess(SampleVector scan, std::int32_t scanGain, std::int32_t signalThreshold,
-                             std::int32_t targetSignal, PreProcessResult* result, VectorPath path);
-std::int32_t scanMaximum(const SampleVector& scan, VectorPath path);
-
-SampleVector differentiate(const SampleVector& curve, std::int32_t windows_size, VectorPath path);
-float computeBaseline(const SampleVector& curve, VectorPath path);
-void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::int32_t start, std::int32_t end,
-                PeakResult& result, VectorPath path);
-std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std::int32_t start, std::int32_t end,
-                                      VectorPath path);
 
 }  // namespace scanalgo

@@ -3,9 +3,11 @@
 
 #include <string>
 
-#include "curve_operations.hpp"
+#include <scanalgo/curve_operations.hpp>
+
 #include "exactness.hpp"
 #include "line_fit.hpp"
+#include "path_operations.hpp"
 #include "preconditions.hpp"
 
 namespace scanalgo {

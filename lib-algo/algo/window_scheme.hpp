@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
+
 #include "vector_path.hpp"
 
 namespace scanalgo {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "com_velmora_olvo_utils_ScanResultAnalysisAlgo.h"
+#include "call_storage.hpp"
 #include "java_bridge.hpp"
 #include "result_objects.hpp"
 
@@ -48,7 +49,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_alg
                                                             std::to_string(count));
             throw scanjni::JavaExceptionPending{};
         }
-        scanalgo::ScanCallStorage& storage = scanalgo::threadScanCallStorage();
+        scanjni::ScanCallStorage& storage = scanjni::threadScanCallStorage();
         scanjni::copySamples(env, samples, count, storage.samples);
         scanalgo::processScan(std::move(storage.samples), &storage.result);
         const jobject result = scanjni::createAlgoProcessResult(env, storage.result);

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanjni {
 

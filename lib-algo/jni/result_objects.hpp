@@ -3,7 +3,7 @@
 
 #include <jni.h>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanjni {
 

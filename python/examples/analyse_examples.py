@@ -1,4 +1,4 @@
-"""The README's Python example: the four example scans analysed, advised on,
+"""python/README.md's example: the four example scans analysed, advised on,
 tabled and the first one plotted. Run from the top folder with the package
 installed; writes the plot to the file given (default example-plot.png).
 

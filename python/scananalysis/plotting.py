@@ -3,13 +3,17 @@ import operator
 
 import numpy as np
 
+from . import _core
 from .analysis import Analysis
 
-# Display index k stands for scan positions 4.8k to 4.8k + 4.6.
-SCAN_POSITIONS_PER_INDEX = 4.8
-# Window c covers display indices [c - 20, c + 20); a peak counts within 15 of c.
-HALF_WIDTH = 20
-CENTRE_TOLERANCE = 15
+# The library's geometry: display index k stands for scan positions
+# SCAN_POSITIONS_PER_INDEX·k to SCAN_POSITIONS_PER_INDEX·k + LAST_POSITION_OF_INDEX;
+# window w covers display indices [start, end) = PEAK_WINDOWS[w], and a peak counts
+# within CENTRE_TOLERANCE of its centre.
+SCAN_POSITIONS_PER_INDEX = _core.SCAN_POSITIONS_PER_INDEX
+LAST_POSITION_OF_INDEX = _core.LAST_POSITION_OF_INDEX
+PEAK_WINDOWS = _core.PEAK_WINDOWS
+CENTRE_TOLERANCE = _core.CENTRE_TOLERANCE
 
 CURVE = "#1f4e8c"
 WINDOW_FILL = ("#eef3fa", "#f4f4f4")
@@ -37,8 +41,8 @@ def _row(analysis: Analysis, index):
 def plot(analysis: Analysis, index=0, ax=None):
     """Draws scan `index` of `analysis` as the command-line tool does and returns the Axes.
 
-    The display curve; the five windows shaded, the band within 15 of each
-    centre (where a maximum is accepted) darker; for every found peak its
+    The display curve; the five windows shaded, the band within CENTRE_TOLERANCE
+    of each centre (where a maximum is accepted) darker; for every found peak its
     maximum, its edges, the chord between them and the area between curve and
     chord, labelled; scan positions on a second axis at the top. Draws into
     `ax` when given, otherwise into a new figure (matplotlib.pyplot).
@@ -55,9 +59,9 @@ def plot(analysis: Analysis, index=0, ax=None):
     curve = display.astype(np.float64)
     label_lift = 0.025 * max(0.0, float(curve.max(initial=0.0)))
     top_of_axes = ax.get_xaxis_transform()
-    for w, centre in enumerate(analysis.centres.tolist()):
+    for w, ((first, end), centre) in enumerate(zip(PEAK_WINDOWS, analysis.centres.tolist())):
         shade = w % 2
-        ax.axvspan(centre - HALF_WIDTH - 0.5, centre + HALF_WIDTH - 0.5, color=WINDOW_FILL[shade], zorder=0, lw=0)
+        ax.axvspan(first - 0.5, end - 0.5, color=WINDOW_FILL[shade], zorder=0, lw=0)
         ax.axvspan(centre - CENTRE_TOLERANCE, centre + CENTRE_TOLERANCE, color=ACCEPTED_FILL[shade], zorder=0, lw=0)
         ax.text(centre, 0.985, f"window {centre}" + ("" if found[w] else ": no peak"), transform=top_of_axes,
                 ha="center", va="top", fontweight="bold", color=LABEL, fontsize=10)
@@ -96,7 +100,8 @@ def plot(analysis: Analysis, index=0, ax=None):
         Line2D([], [], color=CHORD, lw=1.8, ls=(0, (4, 2.3)), label="chord between the edges"),
         Patch(color=AREA, label="area between curve and chord"),
     ], loc="upper center", bbox_to_anchor=(0.5, -0.09), ncols=3, frameon=False, fontsize=9)
-    ax.text(0.5, -0.22, "Display index k stands for scan positions 4.8k to 4.8k + 4.6 (top axis). A window's peak "
+    ax.text(0.5, -0.22, f"Display index k stands for scan positions {SCAN_POSITIONS_PER_INDEX}k to "
+            f"{SCAN_POSITIONS_PER_INDEX}k + {LAST_POSITION_OF_INDEX} (top axis). A window's peak "
             f"counts only if its maximum lies within {CENTRE_TOLERANCE} of the centre (darker band).",
             transform=ax.transAxes, ha="center", va="top", fontsize=9, color=LABEL)
     return ax

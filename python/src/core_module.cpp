@@ -3,8 +3,9 @@
 // called directly.
 #include <string>
 
+#include <scanalgo/scan_analysis.hpp>
+
 #include "bindings.hpp"
-#include "scan_analysis.hpp"
 
 namespace scanbindings {
 
@@ -17,11 +18,31 @@ std::size_t scanCount(const ScanRows& scans) {
     return static_cast<std::size_t>(scans.shape(0));
 }
 
+namespace {
+
+// The geometry of scan_geometry.hpp, for the package's modules and the plots.
+void registerGeometry(py::module_& module) {
+    module.attr("SCAN_SAMPLES") = scanalgo::kScanSampleCount;
+    module.attr("DISPLAY_POINTS") = scanalgo::kDisplayPointCount;
+    py::tuple windows(scanalgo::kPeakWindowCount);
+    py::tuple centres(scanalgo::kPeakWindowCount);
+    for (std::size_t w = 0; w < scanalgo::kPeakWindowCount; ++w) {
+        windows[w] = py::make_tuple(scanalgo::kPeakWindowRanges[w].start, scanalgo::kPeakWindowRanges[w].end);
+        centres[w] = scanalgo::centreOf(scanalgo::kPeakWindowRanges[w]);
+    }
+    module.attr("PEAK_WINDOWS") = windows;
+    module.attr("WINDOW_CENTRES") = centres;
+    module.attr("CENTRE_TOLERANCE") = scanalgo::kCentreTolerance;
+    module.attr("SCAN_POSITIONS_PER_INDEX") = scanalgo::kScanPositionsPerIndex;
+    module.attr("LAST_POSITION_OF_INDEX") = scanalgo::kLastPositionOfIndex;
+}
+
+}  // namespace
+
 }  // namespace scanbindings
 
 PYBIND11_MODULE(_core, module) {
-    module.attr("SCAN_SAMPLES") = scanalgo::kScanSampleCount;
-    module.attr("DISPLAY_POINTS") = scanalgo::kDisplayPointCount;
+    scanbindings::registerGeometry(module);
     scanbindings::registerAnalysis(module);
     scanbindings::registerAdvice(module);
     scanbindings::registerContext(module);

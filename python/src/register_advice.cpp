@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include <scanalgo/bulk_analysis.hpp>
+
 #include "bindings.hpp"
-#include "bulk_analysis.hpp"
 
 namespace scanbindings {
 namespace {

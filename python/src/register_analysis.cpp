@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <scanalgo/bulk_analysis.hpp>
+
 #include "bindings.hpp"
-#include "bulk_analysis.hpp"
 
 namespace scanbindings {
 namespace {
@@ -55,11 +56,6 @@ py::tuple analyseScans(const ScanRows& scans, unsigned threads) {
 }  // namespace
 
 void registerAnalysis(py::module_& module) {
-    py::tuple centres(scanalgo::kPeakWindowCount);
-    for (std::size_t w = 0; w < scanalgo::kPeakWindowCount; ++w) {
-        centres[w] = (scanalgo::kPeakWindows[w].start + scanalgo::kPeakWindows[w].end) / 2;
-    }
-    module.attr("WINDOW_CENTRES") = centres;
     module.def("analyse_scans", &analyseScans, py::arg("scans"), py::arg("threads"),
                "Analyses a C-contiguous float32 array of shape (N, 1200) on `threads` threads, each with a "
                "context of its own (the published context is left as it was). Returns (display, found, "

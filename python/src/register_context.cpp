@@ -1,7 +1,8 @@
 // The process-wide published context of this module's copy of the library,
 // for the tests of what the bulk analysis promises about it.
+#include <scanalgo/scan_analysis.hpp>
+
 #include "bindings.hpp"
-#include "scan_analysis.hpp"
 
 namespace scanbindings {
 namespace {

@@ -2,8 +2,16 @@
 #include <cstdio>
 #include <vector>
 
-#include <bulk_analysis.hpp>
+#include <scanalgo/bulk_analysis.hpp>
+#include <scanalgo/scan_analysis.hpp>
+
+// The names from before the public headers moved under scanalgo/ still work, for one release.
 #include <scan_analysis.hpp>
+
+// Only the public headers are visible: the internal ones stay inside the library.
+#if __has_include(<vector_path.hpp>) || __has_include(<published_context.hpp>) || __has_include(<scanalgo/vector_path.hpp>)
+#error "an internal header of the library is visible to its users"
+#endif
 
 int main() {
     scanalgo::SampleVector scan(scanalgo::kScanSampleCount);

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanreference {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scantest {
 

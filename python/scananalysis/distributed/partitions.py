@@ -9,7 +9,7 @@ import pandas as pd
 from ..analysis import analyze
 from .reading import read_slice
 
-SAMPLES = 1200
+from .._scans import SCAN_SAMPLES as SAMPLES
 INDEX = "position"
 
 

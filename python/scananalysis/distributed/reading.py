@@ -6,7 +6,7 @@ import numpy as np
 from . import npy_scans, text_scans
 from .slices import FailedInput, NpySlice, ScanFile, TextRowsSlice, describe
 
-SAMPLES = 1200
+from .._scans import SCAN_SAMPLES as SAMPLES
 
 
 @dataclass

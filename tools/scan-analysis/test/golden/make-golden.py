@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the inputs of the golden tests and runs an older scan-analysis on every case of
+"""Writes the inputs of the recorded-output tests and runs the tool of a build on every case of
 cases.json, keeping its standard output (<name>.stdout), exit status and failure messages
-(results.json): the output the tool must keep giving byte for byte.
+(results.json): the output RecordedOutputTest holds the tool to, byte for byte. Run it when the
+output is meant to change, and review the difference in git:
 
-  make-golden.py BUILD_DIR [COMMIT]     (COMMIT: the tool to record, default 316114c)
+  cmake --build build/release --target scan-analysis-golden
+  make-golden.py LAUNCHER        (the same: LAUNCHER is <build>/bin/scan-analysis)
 """
 import json
 import os
@@ -56,15 +58,15 @@ def write_inputs(folder):
 
 
 def failures(stderr):
-    """The failure messages of the older tool: the lines under its "N of M scans failed:" header."""
-    return [line[2:] for line in stderr.splitlines() if line.startswith("  ")]
+    """The tool's failure messages, one "scan-analysis: MESSAGE" line each (every case runs with -q)."""
+    prefix = "scan-analysis: "
+    return [line[len(prefix):] for line in stderr.splitlines() if line.startswith(prefix)]
 
 
 def main():
-    build = os.path.abspath(sys.argv[1])
-    commit = sys.argv[2] if len(sys.argv) > 2 else "316114c"
-    class_path = subprocess.run([os.path.join(root, "bench", "tool", "build-baseline.sh"), commit, build],
-                                check=True, capture_output=True, text=True).stdout.strip()
+    if len(sys.argv) != 2:
+        sys.exit("usage: make-golden.py LAUNCHER   (LAUNCHER: <build>/bin/scan-analysis)")
+    tool = os.path.abspath(sys.argv[1])
     write_inputs(os.path.join(here, "inputs"))
     results = {}
     with tempfile.TemporaryDirectory() as work:
@@ -72,15 +74,13 @@ def main():
         os.symlink(os.path.join(here, "inputs"), os.path.join(work, "inputs"))
         for case in json.load(open(os.path.join(here, "cases.json"))):
             stdin = open(os.path.join(work, case["stdin"]), "rb") if "stdin" in case else subprocess.DEVNULL
-            run = subprocess.run(["java", "-Djava.awt.headless=true", "-Djava.library.path=" + os.path.join(build, "native"),
-                                  "-cp", class_path, "com.velmora.olvo.tools.scananalysis.ScanAnalysis"] + case["args"],
-                                 cwd=work, stdin=stdin, capture_output=True)
+            run = subprocess.run([tool] + case["args"], cwd=work, stdin=stdin, capture_output=True)
             with open(os.path.join(here, case["name"] + ".stdout"), "wb") as f:
                 f.write(run.stdout)
             results[case["name"]] = {"status": run.returncode, "failures": failures(run.stderr.decode("utf-8"))}
             print(case["name"], run.returncode, file=sys.stderr)
     with open(os.path.join(here, "results.json"), "w") as f:
-        json.dump({"commit": commit, "cases": results}, f, indent=2, ensure_ascii=False)
+        json.dump({"cases": results}, f, indent=2, ensure_ascii=False)
         f.write("\n")
 
 

@@ -12,7 +12,7 @@ enum Window {
     PIN160(r -> r.pin160),
     PIN200(r -> r.pin200);
 
-    final int centre = ScanGeometry.FIRST_WINDOW_CENTRE + ordinal() * ScanGeometry.WINDOW_SPACING;
+    final int centre = ScanGeometry.windowCentre(ordinal());
     private final Function<AlgoProcessResult, PeakInfo> field;
 
     Window(Function<AlgoProcessResult, PeakInfo> field) {
@@ -20,12 +20,12 @@ enum Window {
     }
 
     int start() {
-        return centre - ScanGeometry.WINDOW_HALF_WIDTH;
+        return ScanGeometry.windowStart(ordinal());
     }
 
     /** Exclusive. */
     int end() {
-        return centre + ScanGeometry.WINDOW_HALF_WIDTH;
+        return ScanGeometry.windowEnd(ordinal());
     }
 
     /** This window's peak of {@code result}; a missing one breaks the library's contract. */

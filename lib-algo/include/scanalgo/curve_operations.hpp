@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanalgo {
 

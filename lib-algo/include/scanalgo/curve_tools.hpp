@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan_analysis.hpp"
+#include <scanalgo/scan_analysis.hpp>
 
 namespace scanalgo {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan_geometry.hpp"
+#include <scanalgo/scan_geometry.hpp>
 
 namespace scanalgo {
 
@@ -106,16 +106,5 @@ void analyseScan(const SampleVector& raw, AlgoResult* result, AnalysisContext& c
 // Replaces `out` with a copy of the latest published context (four empty
 // curves and baseline 0 before the first analysis) and returns `out`.
 AnalysisContext& getAnalysisContext(AnalysisContext& out);
-
-// Storage whose capacity a thread keeps from one processScan call to the next,
-// for callers that copy each scan in from elsewhere (the JNI library does):
-// copy the scan into `samples`, call processScan(std::move(samples), &result),
-// read the result, then move result.input back into `samples`. Calls then make
-// no allocation after the thread's first. One per thread, ended with it.
-struct ScanCallStorage {
-    SampleVector samples;
-    AlgoResult result;
-};
-ScanCallStorage& threadScanCallStorage();
 
 }  // namespace scanalgo

@@ -19,12 +19,13 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
- * The examples and a set of bad and unusual files give the same standard output, byte for byte,
- * the same exit status and the same failure messages as the tool before its rewrite, recorded in
- * test/golden by make-golden.py. The tool runs as a process in a folder holding {@code examples}
- * and {@code inputs}, so that the file names, and so the table widths, are the recorded ones.
+ * The examples and a set of bad and unusual files give the recorded standard output, byte for
+ * byte, exit status and failure messages, kept in test/golden by make-golden.py (the build's
+ * {@code scan-analysis-golden} target re-records them when the output is meant to change). The
+ * tool runs as a process in a folder holding {@code examples} and {@code inputs}, so that the file
+ * names, and so the table widths, are the recorded ones.
  */
-class TodaysOutputTest {
+class RecordedOutputTest {
     static Path golden() {
         String folder = System.getenv("SCAN_ANALYSIS_GOLDEN");
         assertEquals(true, folder != null && Files.isDirectory(Path.of(folder)),
@@ -55,7 +56,7 @@ class TodaysOutputTest {
 
     @ParameterizedTest(name = "{0}")
     @MethodSource("cases")
-    void givesTodaysOutput(String name, List<String> args, String stdin, int status, List<String> failures)
+    void givesTheRecordedOutput(String name, List<String> args, String stdin, int status, List<String> failures)
             throws IOException, InterruptedException {
         Files.createSymbolicLink(work.resolve("examples"), Path.of(ScanAnalysisCliTest.example("")).toAbsolutePath());
         Files.createSymbolicLink(work.resolve("inputs"), golden().resolve("inputs").toAbsolutePath());

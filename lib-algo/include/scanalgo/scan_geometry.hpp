@@ -19,6 +19,12 @@ constexpr std::int32_t kDisplayPointCount = kScanSampleCount * kUpSamplingFactor
 static_assert(kScanSampleCount % kDisplayBlock == 0, "the scan is whole rows of one display block's samples");
 static_assert(kDisplayPointCount == 250, "the display curve has 250 points");
 
+// Display index k stands for the scan positions kScanPositionsPerIndex·k to
+// kScanPositionsPerIndex·k + kLastPositionOfIndex: its block of up-sampled
+// values, each 1/kUpSamplingFactor of a scan position after the one before.
+constexpr double kScanPositionsPerIndex = static_cast<double>(kDisplayBlock) / kUpSamplingFactor;
+constexpr double kLastPositionOfIndex = static_cast<double>(kDisplayBlock - 1) / kUpSamplingFactor;
+
 // Both derivatives are sliding fits over this many display points.
 constexpr std::int32_t kDerivativeWindow = 5;
 

@@ -1,0 +1,42 @@
+# The scan's geometry as lib-algo/include/scanalgo/scan_geometry.hpp states it, the one place it is
+# written, for the files of other languages that configure_file makes from it (the tool's
+# ScanGeometry.java). Sets SCAN_SAMPLE_COUNT, SCAN_UP_SAMPLING_FACTOR, SCAN_DISPLAY_BLOCK,
+# SCAN_CENTRE_TOLERANCE, SCAN_PEAK_WINDOW_COUNT and SCAN_PEAK_WINDOW_STARTS, _ENDS and _CENTRES
+# (comma-separated) in the caller's scope; a change of the header configures again.
+function(scan_read_geometry)
+  set(header "${PROJECT_SOURCE_DIR}/lib-algo/include/scanalgo/scan_geometry.hpp")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+  file(READ "${header}" text)
+  foreach(fact SAMPLE_COUNT:kScanSampleCount UP_SAMPLING_FACTOR:kUpSamplingFactor DISPLAY_BLOCK:kDisplayBlock
+               CENTRE_TOLERANCE:kCentreTolerance)
+    string(REPLACE ":" ";" fact "${fact}")
+    list(GET fact 0 variable)
+    list(GET fact 1 constant)
+    if(NOT text MATCHES "constexpr std::int32_t ${constant} = ([0-9]+);")
+      message(FATAL_ERROR "${header}: no 'constexpr std::int32_t ${constant} = NUMBER;' to read")
+    endif()
+    set(SCAN_${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  endforeach()
+  if(NOT text MATCHES "kPeakWindowRanges\\[\\] = {([^;]*)};")
+    message(FATAL_ERROR "${header}: no 'kPeakWindowRanges[] = {{START, END}, …};' to read")
+  endif()
+  string(REGEX MATCHALL "{[0-9]+, [0-9]+}" windows "${CMAKE_MATCH_1}")
+  set(starts "")
+  set(ends "")
+  set(centres "")
+  foreach(window IN LISTS windows)
+    string(REGEX MATCH "{([0-9]+), ([0-9]+)}" _ "${window}")
+    list(APPEND starts "${CMAKE_MATCH_1}")
+    list(APPEND ends "${CMAKE_MATCH_2}")
+    math(EXPR centre "${CMAKE_MATCH_1} + (${CMAKE_MATCH_2} - ${CMAKE_MATCH_1}) / 2")  # centreOf
+    list(APPEND centres "${centre}")
+  endforeach()
+  list(LENGTH windows count)
+  set(SCAN_PEAK_WINDOW_COUNT "${count}" PARENT_SCOPE)
+  foreach(list starts ends centres)
+    string(REPLACE ";" ", " ${list} "${${list}}")
+  endforeach()
+  set(SCAN_PEAK_WINDOW_STARTS "${starts}" PARENT_SCOPE)
+  set(SCAN_PEAK_WINDOW_ENDS "${ends}" PARENT_SCOPE)
+  set(SCAN_PEAK_WINDOW_CENTRES "${centres}" PARENT_SCOPE)
+endfunction()
