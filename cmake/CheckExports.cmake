@@ -1,6 +1,6 @@
 # Fails unless the JNI library exports exactly the functions EXPORTS names and, with
-# -D CHECK_DEPENDENCIES=ON, needs nothing beyond the system's C runtime: the C library, the math
-# library and the loader on Linux, KERNEL32 and the C runtime DLL on Windows.
+# -D CHECK_DEPENDENCIES=ON, needs nothing beyond the system's C runtime: the C library, libm,
+# libdl, libpthread and the loader on Linux, KERNEL32 and the C runtime DLL on Windows.
 # -D LIBRARY=… -D EXPORTS="name;…" -D OBJDUMP=… (the target's objdump) [-D CHECK_DEPENDENCIES=ON]
 if(NOT EXPORTS)
   message(FATAL_ERROR "no EXPORTS given for ${LIBRARY} (the library target's SCAN_EXPORTS property)")
@@ -32,7 +32,7 @@ else()
   set(names "${entries}")
   string(REGEX MATCHALL "NEEDED[ \t]+[^\n]+" needed "${headers}")
   list(TRANSFORM needed REPLACE "^NEEDED[ \t]+" "")
-  set(system_libraries "^(libc\\.so\\.[0-9]+|libm\\.so\\.[0-9]+|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+|ld64\\.so\\.[0-9]+)$")
+  set(system_libraries "^(libc\\.so\\.[0-9]+|libm\\.so\\.[0-9]+|libdl\\.so\\.2|libpthread\\.so\\.0|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+|ld64\\.so\\.[0-9]+)$")
 endif()
 
 list(SORT names)

@@ -1,7 +1,9 @@
 # Builds the jar of every platform preset (cmake/Platforms.cmake) in its own build folder,
-# build/<preset>, and bundles their native/<os>-<arch>/ folders with the classes into one jar.
-# The preset of the calling build (OWN_PRESET) is not built again: its jar is the target's dependency.
-# -D SOURCE_DIR=… -D OWN_PRESET=… -D CLASSES_JAR=… -D JAR_TOOL=… -D OUTPUT=…
+# build/<preset>, and writes one jar of all their entries (the same classes in each, and each one's
+# native/<os>-<arch>/ folder) with PackJar.cmake, so that it too is reproducible. The preset of the
+# calling build (OWN_PRESET) is not built again: its jar is the target's dependency.
+# -D SOURCE_DIR=… -D OWN_PRESET=… -D JAR_TOOL=… -D MANIFEST=… -D DATE=… -D OUTPUT=…
+cmake_minimum_required(VERSION 3.25)
 include("${SOURCE_DIR}/cmake/Platforms.cmake")
 
 function(run)
@@ -11,11 +13,8 @@ function(run)
   endif()
 endfunction()
 
-cmake_path(GET OUTPUT PARENT_PATH out)
-set(staging "${out}/staging")
-file(REMOVE_RECURSE "${staging}")
-file(MAKE_DIRECTORY "${staging}")
-set(bundled "")
+set(jars "")
+set(platforms "")
 foreach(preset IN LISTS SCAN_PLATFORM_PRESETS)
   # Every preset builds into build/<preset> (cmake/presets/base.json).
   set(build "${SOURCE_DIR}/build/${preset}")
@@ -26,23 +25,22 @@ foreach(preset IN LISTS SCAN_PLATFORM_PRESETS)
     endif()
     run("${CMAKE_COMMAND}" --build "${build}" --target scan-java-jar)
   endif()
-  execute_process(COMMAND "${JAR_TOOL}" xf "${build}/java/marvesta-opt-algo-java.jar" native
-    WORKING_DIRECTORY "${staging}" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "could not unpack the native folder of ${build}/java/marvesta-opt-algo-java.jar")
+  file(STRINGS "${build}/CMakeCache.txt" platform REGEX "^SCAN_NATIVE_PLATFORM:")
+  string(REGEX REPLACE "^[^=]*=" "" platform "${platform}")
+  if(platform IN_LIST platforms)
+    message(FATAL_ERROR "two platform presets build ${platform}")
   endif()
+  list(APPEND platforms "${platform}")
+  list(APPEND jars "${build}/java/marvesta-opt-algo-java.jar")
 endforeach()
 
-file(GLOB platforms RELATIVE "${staging}/native" "${staging}/native/*")
-list(LENGTH platforms count)
-list(LENGTH SCAN_PLATFORM_PRESETS expected)
-if(NOT count EQUAL expected)
-  message(FATAL_ERROR "${expected} platform presets gave ${count} platform folders: ${platforms}")
-endif()
-file(COPY_FILE "${CLASSES_JAR}" "${OUTPUT}")
-execute_process(COMMAND "${JAR_TOOL}" uf "${OUTPUT}" -C "${staging}" native RESULT_VARIABLE status)
+cmake_path(GET OUTPUT PARENT_PATH out)
+# (Not through run(): its arguments would split the list of jars.)
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DJAR_TOOL=${JAR_TOOL}" "-DOUT=${OUTPUT}" "-DDATE=${DATE}"
+  "-DMANIFEST=${MANIFEST}" "-DSTAGING=${out}/staging" "-DEXTRACT=${jars}" -P "${SOURCE_DIR}/cmake/PackJar.cmake"
+  RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "could not add the native libraries to ${OUTPUT}")
+  message(FATAL_ERROR "could not write ${OUTPUT}")
 endif()
-file(REMOVE_RECURSE "${staging}")
+file(REMOVE_RECURSE "${out}/staging")
 message(STATUS "${OUTPUT} carries ${platforms}")

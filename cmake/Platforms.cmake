@@ -17,7 +17,8 @@ set(SCAN_PLATFORM_PRESETS
 # under native/<os>-<arch>/ with its exports checked against its SCAN_EXPORTS target property.
 set(SCAN_JNI_LIBRARIES marvesta-opt-algo-java-lib)
 
-# The oldest GNU C library the Linux libraries are built to load on.
+# The oldest GNU C library the Linux libraries are built to load on (riscv64: its first, 2.27),
+# checked by CheckGlibcFloor.cmake and told by the Java loader.
 set(SCAN_GLIBC_FLOOR 2.17)
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

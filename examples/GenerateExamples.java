@@ -12,7 +12,7 @@ import java.util.Random;
  * Writes the example scans of this folder.
  *
  * <pre>
- *   java examples/GenerateExamples.java [DIR]           rewrite the examples in DIR (default: examples)
+ *   java examples/GenerateExamples.java [DIR]           rewrite the examples in DIR (default: examples/scans)
  *   java examples/GenerateExamples.java --check [DIR]   exit 1 if a file in DIR differs from what it writes
  * </pre>
  *
@@ -28,7 +28,7 @@ public final class GenerateExamples {
     public static void main(String[] args) throws IOException {
         boolean check = args.length > 0 && args[0].equals("--check");
         int next = check ? 1 : 0;
-        Path dir = Path.of(args.length > next ? args[next] : "examples");
+        Path dir = Path.of(args.length > next ? args[next] : "examples/scans");
 
         Map<String, String> files = new LinkedHashMap<>();
         List<double[]> all = new ArrayList<>();

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   junit5 libpicocli-java libjfreechart-java libjfreesvg-java libgoogle-gson-java libcommons-csv-java
   fonts-dejavu-core
+  maven libmaven-install-plugin-java libmaven-compiler-plugin-java libmaven-resources-plugin-java libmaven-dependency-plugin-java
+  help2man mypy
   binutils valgrind
   python3
   python3-venv python3-pip python3-setuptools python3-wheel python3-build python3-skbuild pybind11-dev python3-pybind11

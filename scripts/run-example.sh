@@ -19,7 +19,7 @@ cmake --preset tool -B "$build" >/dev/null
 cmake --build "$build"
 
 plot=$build/example-plot.png
-"$build/bin/scan-analysis" analyze --plot "$plot" examples/clear-peaks.txt
+"$build/bin/scan-analysis" analyze --plot "$plot" examples/scans/clear-peaks.txt
 echo "plot written to $plot"
 
 if $update_docs; then

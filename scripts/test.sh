@@ -13,6 +13,8 @@
 #   multi-platform jar  the jar of every platform from an empty folder, under every JDK here and
 #             each emulated one
 #   python    the Python package in venvs, against the release build
+#   reproducible  two clean clones of this commit in other folders: the same library, jars and
+#             wheel, byte for byte
 # Every run is bounded. Longer runs: SCAN_FUZZ_SECONDS, SCAN_STRESS_SECONDS and SCAN_SOAK_SECONDS
 # (docs/reliability.md).
 set -euo pipefail
@@ -38,6 +40,7 @@ for preset in sanitize scalar fuzz asan-jni tsan valgrind; do
 done
 stage "multi-platform jar" scripts/test-multi-platform-jar.sh
 stage python scripts/test-python.sh build/release
+stage reproducible scripts/test-reproducible.sh
 
 times=() results=()
 report() {

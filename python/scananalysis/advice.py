@@ -1,7 +1,12 @@
 """advise and its result, Advice."""
 from dataclasses import dataclass
+from typing import TYPE_CHECKING
 
 import numpy as np
+
+if TYPE_CHECKING:
+    import numpy.typing as npt
+    import pandas as pd
 
 from . import _core
 from ._scans import as_rows, as_scans
@@ -26,8 +31,23 @@ class Advice:
     def __len__(self) -> int:
         return 1 if np.ndim(self.code) == 0 else len(self.code)
 
+    def to_pandas(self) -> "pd.DataFrame":
+        """One row per scan: scan (int64, the scan's row in the input, from 0), code (int32),
+        scanAgain (bool) and suggestScanGain (int32), the names of the scan-analysis tool's CSV columns.
+        """
+        import pandas as pd
 
-def _per_scan(name: str, value, shape) -> np.ndarray:
+        return pd.DataFrame(
+            {
+                "scan": np.arange(len(self), dtype=np.int64),
+                "code": np.atleast_1d(self.code),
+                "scanAgain": np.atleast_1d(self.scan_again),
+                "suggestScanGain": np.atleast_1d(self.suggest_gain),
+            }
+        )
+
+
+def _per_scan(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np.ndarray:
     """`value` (an int or an array of ints) broadcast to `shape` as int32."""
     values = np.asarray(value)
     if values.dtype.kind not in "iu":
@@ -41,13 +61,17 @@ def _per_scan(name: str, value, shape) -> np.ndarray:
     return np.ascontiguousarray(broadcast.reshape(-1), dtype=np.int32)
 
 
-def advise(scans, *, variant, gain, threshold, target) -> Advice:
+def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", threshold: "npt.ArrayLike",
+           target: "npt.ArrayLike") -> Advice:
     """Advises for each scan whether to take it again, and with which gain code.
 
-    scans: array-like of shape (1200,) or (N, 1200), taken as analyze takes it.
+    scans: array-like of shape (1200,) or (N, 1200), taken as analyze takes it
+    (samples in counts, scans numbered by their row from 0).
     variant: "f" for the F scan, "t" for the T scan (their gain curves differ).
-    gain, threshold, target: the scan's gain code, the signal threshold and the
-    target signal; each an int or an (N,) array of ints, broadcast over the scans.
+    gain, threshold, target: the scan's gain code (1..255, not a gain factor),
+    the signal threshold and the target signal (both in counts, compared with
+    the scan maximum: the largest sample truncated toward zero); each an int or
+    an (N,) array of ints, broadcast over the scans.
 
     Raises ValueError for another variant, arguments that do not broadcast or
     lie outside the 32-bit int range, and scans of another shape; TypeError for

@@ -1,8 +1,13 @@
 """analyze and its result, Analysis."""
 import os
 from dataclasses import dataclass, field
+from typing import TYPE_CHECKING, Optional
 
 import numpy as np
+
+if TYPE_CHECKING:
+    import numpy.typing as npt
+    import pandas as pd
 
 from . import _core
 from ._arguments import positive_int
@@ -20,7 +25,7 @@ def _cores() -> int:
         return os.cpu_count() or 1
 
 
-def _thread_count(threads) -> int:
+def _thread_count(threads: Optional[int]) -> int:
     if threads is None:
         return _cores()
     count = positive_int("threads", threads, "an int or None")
@@ -31,18 +36,35 @@ def _thread_count(threads) -> int:
 class Analysis:
     """The analyses of N scans, as NumPy arrays with one row per scan.
 
-    display:    (N, 250) float32, the display curve (whole numbers).
-    found:      (N, 5) bool, whether the window's peak was accepted.
+    display:    (N, 250) float32, the display curve, in counts (whole numbers):
+                display index k stands for scan positions 4.8k to 4.8k + 4.6.
+    found:      (N, 5) bool, whether the window's peak was accepted: the
+                window's largest value lies within 15 display points of its
+                centre and at or above the curve's baseline.
     peak_pos:   (N, 5) int32, the display index of the window's maximum.
     peak_start: (N, 5) int32, the peak's left edge (display index).
     peak_end:   (N, 5) int32, the peak's right edge (display index).
-    area:       (N, 5) float32, the area between the curve and the chord joining the edges.
-    centres:    (5,) int32, the windows' centres 40, 80, 120, 160, 200: column w of the
-                (N, 5) arrays belongs to the window centred on centres[w].
+    area:       (N, 5) float32, the area between the curve and the chord joining
+                the edges, in counts x display points, as a magnitude.
+    centres:    (5,) int32, the windows' centres 40, 80, 120, 160, 200 (display
+                indices): column w of the (N, 5) arrays belongs to the window
+                [centres[w] - 20, centres[w] + 20).
 
-    A window without a peak has found False and all its other values 0. For the
-    analysis of a single scan of shape (1200,) the arrays have no leading axis.
-    len() is N (1 for a single scan).
+    A window without a peak has found False and all its other values 0.
+
+    found is no test of whether a window holds a peak, only of where its
+    maximum lies: a window of pure noise is found about three times in four
+    (76 % of the windows of 2,000 scans of white noise on a flat baseline).
+    The maximum of noise falls anywhere in the 40 points of the window, 31 of
+    which lie within 15 of the centre (31/40 = 78 %), and a window's maximum
+    is nearly always above the baseline, a mean of the whole curve. Judge a
+    peak by its area, or by the maximum against the baseline.
+
+    For the analysis of a single scan of shape (1200,) the arrays have no
+    leading axis. len() is N (1 for a single scan). analysis[i] is the analysis
+    of scan i (row i of the input, from 0), as analyze gives it for that scan
+    alone; analysis[a:b] (or an array of row numbers or a boolean mask) that of
+    those scans, numbered from 0 again.
     """
 
     display: np.ndarray
@@ -56,18 +78,38 @@ class Analysis:
     def __len__(self) -> int:
         return 1 if self.display.ndim == 1 else self.display.shape[0]
 
+    def __getitem__(self, key: "int | slice | npt.ArrayLike") -> "Analysis":
+        """The analysis of scan `key` (an int), or of the scans a slice, row numbers or a mask choose."""
+        arrays = self._per_scan()
+        if self.display.ndim == 1:
+            arrays = tuple(values[np.newaxis] for values in arrays)
+        if isinstance(key, (int, np.integer)) and not isinstance(key, (bool, np.bool_)):
+            scans = len(self)
+            if not -scans <= key < scans:
+                raise IndexError(f"scan {key} is out of range for an analysis of {scans} scan(s)")
+            return Analysis(*(values[key] for values in arrays))
+        if not isinstance(key, slice):
+            key = np.asarray(key)
+            if key.ndim != 1 or key.dtype.kind not in "iub":
+                raise IndexError("an Analysis is indexed by an int, a slice, or a 1-D array of ints or bools")
+        return Analysis(*(values[key] for values in arrays))
+
+    def _per_scan(self) -> "tuple[np.ndarray, ...]":
+        return self.display, self.found, self.peak_pos, self.peak_start, self.peak_end, self.area
+
     def __repr__(self) -> str:
         found = np.atleast_2d(self.found).sum(axis=0)
         per_window = ", ".join(f"{c}: {n}" for c, n in zip(self.centres.tolist(), found.tolist()))
         scans = "1 scan" if len(self) == 1 else f"{len(self)} scans"
         return f"<Analysis of {scans}; peaks found per window centre: {per_window}>"
 
-    def to_pandas(self):
+    def to_pandas(self) -> "pd.DataFrame":
         """The long form as a pandas DataFrame: one row per scan and window, scan by scan.
 
-        Columns: scan (int64, the scan's row in the input; 0 for a single scan),
-        centre (int32), found (bool), peakPos, peakStartPos, peakEndPos (int32)
-        and area (float32).
+        Columns: scan (int64, the scan's row in this analysis, from 0; 0 for a
+        single scan), centre (int32, display index), found (bool), peakPos,
+        peakStartPos, peakEndPos (int32, display indices) and area (float32),
+        the names of the scan-analysis tool's CSV columns.
         """
         import pandas as pd
 
@@ -90,10 +132,11 @@ class Analysis:
         )
 
 
-def analyze(scans, *, threads=None) -> Analysis:
+def analyze(scans: "npt.ArrayLike", *, threads: Optional[int] = None) -> Analysis:
     """Analyses scans as the instrument's Java application does, bit for bit.
 
-    scans: array-like of shape (1200,) or (N, 1200). float32 in C order is used
+    scans: array-like of shape (1200,) or (N, 1200): each row one scan, its
+    1200 samples in scan positions 0..1199, in counts. float32 in C order is used
     as it is, without a copy; any other real dtype or layout is converted as
     np.asarray(scans, dtype=np.float32) converts it. The input is never
     modified; read-only and non-contiguous arrays are accepted.

@@ -1,10 +1,16 @@
 """plot: the command-line tool's picture of one analysis, with matplotlib."""
 import operator
+import weakref
+from typing import TYPE_CHECKING, Optional
 
 import numpy as np
 
 from . import _core
 from .analysis import Analysis
+
+if TYPE_CHECKING:
+    from matplotlib.axes import Axes
+    from matplotlib.figure import Figure
 
 # The library's geometry: display index k stands for scan positions
 # SCAN_POSITIONS_PER_INDEX·k to SCAN_POSITIONS_PER_INDEX·k + LAST_POSITION_OF_INDEX;
@@ -25,33 +31,50 @@ AREA = (1.0, 152 / 255, 0.0, 110 / 255)
 LABEL = "#333333"
 
 
-def _row(analysis: Analysis, index):
+def _row(analysis: Analysis, index: int) -> Analysis:
     if not isinstance(analysis, Analysis):
         raise TypeError(f"plot takes an Analysis, not {type(analysis).__name__}")
-    index = operator.index(index)
-    scans = len(analysis)
-    if not -scans <= index < scans:
-        raise IndexError(f"index {index} is out of range for an analysis of {scans} scan(s)")
-    if analysis.display.ndim == 1:
-        return analysis.display, analysis.found, analysis.peak_pos, analysis.peak_start, analysis.peak_end, analysis.area
-    return tuple(values[index] for values in (analysis.display, analysis.found, analysis.peak_pos,
-                                              analysis.peak_start, analysis.peak_end, analysis.area))
+    return analysis[operator.index(index)]
 
 
-def plot(analysis: Analysis, index=0, ax=None):
+# The figure of the latest call without `ax`, closed by the next one: figures made for the caller
+# stay open only until the next plot, never piling up in pyplot's list.
+_last_figure: "Optional[weakref.ref[Figure]]" = None
+
+
+def _new_axes() -> "Axes":
+    global _last_figure
+    import matplotlib.pyplot as plt
+
+    previous = _last_figure() if _last_figure is not None else None
+    if previous is not None:
+        plt.close(previous)
+    figure, ax = plt.subplots(figsize=(12, 6.4), layout="constrained")
+    _last_figure = weakref.ref(figure)
+    return ax
+
+
+def plot(analysis: Analysis, index: int = 0, ax: "Optional[Axes]" = None) -> "Axes":
     """Draws scan `index` of `analysis` as the command-line tool does and returns the Axes.
+
+    index: the scan's row in the analysis, from 0 (negative counts from the
+    end), as analysis[index] takes it; not a display index or scan position.
 
     The display curve; the five windows shaded, the band within CENTRE_TOLERANCE
     of each centre (where a maximum is accepted) darker; for every found peak its
     maximum, its edges, the chord between them and the area between curve and
-    chord, labelled; scan positions on a second axis at the top. Draws into
-    `ax` when given, otherwise into a new figure (matplotlib.pyplot).
-    """
-    display, found, peak_pos, peak_start, peak_end, area = _row(analysis, index)
-    if ax is None:
-        import matplotlib.pyplot as plt
+    chord, labelled. The x axis is in display indices (0..249), with scan
+    positions (4.8 per display index) on a second axis at the top; the y axis
+    in counts.
 
-        _, ax = plt.subplots(figsize=(12, 6.4), layout="constrained")
+    Draws into `ax` when given. Otherwise into a new pyplot figure, and closes
+    the figure of the previous call without `ax`: save or show each plot before
+    the next, or pass axes of your own to keep several.
+    """
+    scan = _row(analysis, index)
+    display, found, peak_pos, peak_start, peak_end, area = scan._per_scan()
+    if ax is None:
+        ax = _new_axes()
     from matplotlib.lines import Line2D
     from matplotlib.patches import Patch
 

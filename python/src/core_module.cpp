@@ -42,6 +42,7 @@ void registerGeometry(py::module_& module) {
 }  // namespace scanbindings
 
 PYBIND11_MODULE(_core, module) {
+    module.attr("__version__") = SCAN_VERSION;
     scanbindings::registerGeometry(module);
     scanbindings::registerAnalysis(module);
     scanbindings::registerAdvice(module);

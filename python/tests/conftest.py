@@ -6,7 +6,7 @@ import pytest
 import scananalysis
 
 REPOSITORY = Path(__file__).resolve().parents[2]
-EXAMPLES = REPOSITORY / "examples"
+EXAMPLES = REPOSITORY / "examples" / "scans"
 
 # The tests are of the installed package (a venv, scripts/test-python.sh), never of the source folder.
 assert "site-packages" in Path(scananalysis.__file__).parts, f"scananalysis imported from {scananalysis.__file__}"

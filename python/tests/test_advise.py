@@ -84,3 +84,15 @@ def test_bad_arguments_are_refused(arguments, error):
 def test_the_gain_arguments_are_keyword_only():
     with pytest.raises(TypeError):
         scananalysis.advise(np.zeros(1200), "f", 100, 1500, 3000)
+
+
+@pytest.mark.parametrize("count", [1, 12])
+def test_to_pandas_gives_one_row_per_scan_with_the_tools_columns(scans, count):
+    chosen = scans[0] if count == 1 else scans
+    advice = scananalysis.advise(chosen, variant="f", gain=40, threshold=1500, target=3000)
+    frame = advice.to_pandas()
+    assert list(frame.columns) == ["scan", "code", "scanAgain", "suggestScanGain"]
+    assert [str(t) for t in frame.dtypes] == ["int64", "int32", "bool", "int32"]
+    assert frame["scan"].tolist() == list(range(count))
+    assert_array_equal(frame["scanAgain"], np.atleast_1d(advice.scan_again))
+    assert_array_equal(frame["suggestScanGain"], np.atleast_1d(advice.suggest_gain))

@@ -1,4 +1,7 @@
-"""analyze and Analysis: shapes, dtypes, input handling, errors, threads, to_pandas."""
+"""analyze and Analysis: shapes, dtypes, input handling, errors, threads, indexing, to_pandas."""
+import re
+from pathlib import Path
+
 import numpy as np
 import pytest
 from conftest import example_scan
@@ -165,3 +168,46 @@ def test_to_pandas_gives_the_long_form():
         assert_array_equal(table[column].to_numpy().reshape(7, 5), getattr(analysis, name), column)
     single = scananalysis.analyze(assay_scans(1)[0]).to_pandas()
     assert len(single) == 5 and (single["scan"] == 0).all()
+
+
+@pytest.mark.parametrize("key, rows", [
+    (5, 5), (-1, -1),
+    (slice(1, 9, 3), [1, 4, 7]), (slice(None), slice(None)), (slice(7, 7), []),
+    ([4, 0, 4], [4, 0, 4]), (np.arange(8) % 3 == 0, [0, 3, 6]),
+])
+def test_indexing_gives_the_analysis_of_those_scans_alone(scans, expected, key, rows):
+    analysis = scananalysis.analyze(scans[:8])
+    chosen = analysis[key]
+    if isinstance(key, int):
+        assert_same_bits(chosen, fields(scananalysis.analyze(scans[:8][rows])), f"scan {key}")
+        assert len(chosen) == 1 and chosen.display.shape == (250,)
+    else:
+        assert_same_bits(chosen, {name: values[:8][rows] for name, values in expected.items()}, f"scans {key}")
+        assert chosen.to_pandas()["scan"].tolist() == np.repeat(np.arange(len(chosen)), 5).tolist()
+
+
+def test_a_single_scan_is_its_own_first_scan(scans, expected):
+    single = scananalysis.analyze(scans[3])
+    assert_same_bits(single[0], fields(single), "single[0]")
+    assert single[:].display.shape == (1, 250)
+
+
+@pytest.mark.parametrize("key, error", [(8, IndexError), (-9, IndexError), (True, IndexError), (1.0, IndexError),
+                                        (np.zeros((2, 2), dtype=int), IndexError), (["a"], IndexError)])
+def test_bad_indices_are_refused(scans, key, error):
+    with pytest.raises(error):
+        scananalysis.analyze(scans[:8])[key]
+
+
+def test_a_window_of_pure_noise_is_found_about_three_times_in_four():
+    """The share the docstring of Analysis gives: where the maximum of noise falls decides."""
+    noise = (1000 + np.random.default_rng(7).normal(0, 10, (2000, 1200))).astype(np.float32)
+    share = scananalysis.analyze(noise).found.mean()
+    assert 0.74 <= share <= 0.79, share
+    assert "76 %" in scananalysis.Analysis.__doc__
+
+
+def test_the_version_is_the_project_version():
+    top = Path(__file__).resolve().parents[2]
+    version = re.search(r"project\(ScanAnalysis VERSION (\S+)", (top / "CMakeLists.txt").read_text()).group(1)
+    assert scananalysis.__version__ == version

@@ -45,3 +45,18 @@ def test_it_draws_into_a_given_axes_and_takes_a_single_scan():
 def test_an_index_outside_the_analysis_is_refused(index, error):
     with pytest.raises(error):
         scananalysis.plot(scananalysis.analyze(assay_scans(2)), index=index)
+
+
+def test_plots_without_axes_leave_no_figures_open_across_calls(recwarn):
+    analysis = scananalysis.analyze(assay_scans(3))
+    open_before = set(plt.get_fignums())
+    for call in range(25):
+        ax = scananalysis.plot(analysis, index=call % 3)
+        assert set(plt.get_fignums()) - open_before == {ax.figure.number}
+    assert not [w for w in recwarn if "figures" in str(w.message)]
+    # Axes of the caller's own are drawn into, and never closed.
+    _, own = plt.subplots()
+    scananalysis.plot(analysis, ax=own)
+    scananalysis.plot(analysis)
+    assert own.figure.number in plt.get_fignums()
+    plt.close("all")

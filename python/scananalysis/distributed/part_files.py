@@ -8,6 +8,10 @@ import os
 import uuid
 
 import dask
+import pandas as pd
+
+from .decimal_float32 import decimals_to_float32
+from .partitions import INDEX, failures_meta, results_meta
 
 RESULTS = "results"
 FAILURES = "failures"
@@ -52,3 +56,25 @@ def _write_whole(frame, path: str):
     temporary = os.path.join(folder, f".{name}.{uuid.uuid4().hex}.tmp")
     frame.to_csv(temporary)
     os.replace(temporary, path)
+
+
+def read_parts(directory: str) -> "tuple[pd.DataFrame, pd.DataFrame]":
+    """The part files in `directory` read back as (results, failures), as Batch.results and
+    Batch.failures compute: the same columns and dtypes (int32 centres and positions, float32
+    areas, bit for bit; an Int64 failure scan, <NA> where a whole input failed), indexed by
+    position, the parts in task order.
+    """
+    return _read_parts(directory, RESULTS, results_meta()), _read_parts(directory, FAILURES, failures_meta())
+
+
+def _read_parts(directory: str, kind: str, meta: pd.DataFrame) -> pd.DataFrame:
+    # Areas as text, rounded once to float32; text columns never read as NaN ("NA" stays a word).
+    types = {INDEX: meta.index.dtype, **{name: str if name == "area" else dtype for name, dtype in meta.dtypes.items()}}
+    paths = sorted(glob.glob(os.path.join(glob.escape(directory), f"{kind}-*.csv")))
+    frames = [pd.read_csv(path, dtype=types, keep_default_na=False, na_values={"scan": [""]}) for path in paths]
+    if not frames:
+        return meta
+    frame = pd.concat(frames, ignore_index=True)
+    if "area" in frame:
+        frame["area"] = decimals_to_float32(frame["area"].tolist())
+    return frame.set_index(INDEX)

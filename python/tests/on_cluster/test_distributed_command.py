@@ -12,26 +12,11 @@ import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_text_rows
 from scan_cases import assay_scans
 
-from scananalysis.distributed import analyze_files
-from scananalysis.distributed.decimal_float32 import decimals_to_float32
-
-RESULT_TYPES = {"source": object, "scan": np.int64, "centre": np.int32, "found": bool, "peakPos": np.int32,
-                "peakStartPos": np.int32, "peakEndPos": np.int32, "area": str}
-FAILURE_TYPES = {"source": object, "scan": "Int64", "message": object}
-
+from scananalysis.distributed import analyze_files, read_parts
 
 def command(*arguments, stdout=subprocess.PIPE):
     return subprocess.run([sys.executable, "-m", "scananalysis.distributed", *arguments], stdout=stdout,
                           stderr=subprocess.PIPE, text=True, timeout=180)
-
-
-def read_parts(folder, kind, types) -> pd.DataFrame:
-    paths = sorted(glob.glob(os.path.join(folder, f"{kind}-*.csv")))
-    frame = pd.concat([pd.read_csv(path, dtype=types, keep_default_na=False, na_values={"scan": [""]})
-                       for path in paths])
-    if "area" in frame:
-        frame["area"] = decimals_to_float32(frame["area"].tolist())
-    return frame.set_index("position")
 
 
 @pytest.fixture(scope="module")
@@ -52,8 +37,9 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
     assert run.returncode == 2, run.stderr  # inputs failed
     results, failures = computed(analyze_files(paths, rows=True, rows_per_task=64))
     assert len(glob.glob(str(tmp_path / "out" / "results-*.csv"))) == 6  # 5 tasks of a.npy, 1 for the rest
-    assert_same_results(read_parts(tmp_path / "out", "results", RESULT_TYPES), results)
-    pd.testing.assert_frame_equal(read_parts(tmp_path / "out", "failures", FAILURE_TYPES), failures)
+    parts_results, parts_failures = read_parts(str(tmp_path / "out"))
+    assert_same_results(parts_results, results)
+    pd.testing.assert_frame_equal(parts_failures, failures)
     assert os.listdir(tmp_path / "out") == [name for name in os.listdir(tmp_path / "out") if name.endswith(".csv")]
     lines = run.stderr.splitlines()
     assert lines[-4:-1] == ["scananalysis.distributed: 2 of 332 scans failed:",
@@ -75,7 +61,7 @@ def test_a_local_cluster_with_a_progress_bar_on_a_terminal(inputs, tmp_path):
     reader.join(timeout=30)
     assert run.returncode == 0, run.stderr
     assert "% Completed" in shown[0]
-    assert_same_results(read_parts(tmp_path / "out", "results", RESULT_TYPES),
+    assert_same_results(read_parts(str(tmp_path / "out"))[0],
                         expected_results([(inputs["a.npy"], np.load(inputs["a.npy"]))]))
     assert run.stderr.splitlines()[-1].startswith("scananalysis.distributed: 300 scans, 300 analysed, 0 failed, ")
 

@@ -70,7 +70,8 @@ def main():
     write_inputs(os.path.join(here, "inputs"))
     results = {}
     with tempfile.TemporaryDirectory() as work:
-        os.symlink(os.path.join(root, "examples"), os.path.join(work, "examples"))
+        # The example scans (examples/scans), named examples/NAME in the cases.
+        os.symlink(os.path.join(root, "examples", "scans"), os.path.join(work, "examples"))
         os.symlink(os.path.join(here, "inputs"), os.path.join(work, "inputs"))
         for case in json.load(open(os.path.join(here, "cases.json"))):
             stdin = open(os.path.join(work, case["stdin"]), "rb") if "stdin" in case else subprocess.DEVNULL

@@ -43,6 +43,12 @@ public final class ScanResultAnalysisAlgo {
         public int suggestScanGain;
 
         public OptAlgoPreProcessResult() {}
+
+        @Override
+        public String toString() {
+            return "OptAlgoPreProcessResult{code=" + code + ", scanAgain=" + scanAgain
+                    + ", suggestScanGain=" + suggestScanGain + "}";
+        }
     }
 
     /** The curve analysis of one scan. */
@@ -60,6 +66,18 @@ public final class ScanResultAnalysisAlgo {
 
         public AlgoProcessResult() {}
 
+        /** The peaks in full; the two arrays by their length only (250 and 1200 values). */
+        @Override
+        public String toString() {
+            return "AlgoProcessResult{displayData=" + arrayLength(displayData) + ", input=" + arrayLength(input)
+                    + ", pin040=" + pin040 + ", pin080=" + pin080 + ", pin120=" + pin120 + ", pin160=" + pin160
+                    + ", pin200=" + pin200 + "}";
+        }
+
+        private static String arrayLength(float[] values) {
+            return values == null ? "null" : "float[" + values.length + "]";
+        }
+
         /** One window's peak; positions are display indices. */
         public static class PeakInfo {
             public boolean findPeak;
@@ -70,6 +88,12 @@ public final class ScanResultAnalysisAlgo {
             public int peakEndPos;
 
             public PeakInfo() {}
+
+            @Override
+            public String toString() {
+                return "PeakInfo{findPeak=" + findPeak + ", peakPos=" + peakPos + ", peakStartPos=" + peakStartPos
+                        + ", peakEndPos=" + peakEndPos + ", area=" + area + "}";
+            }
         }
     }
 }

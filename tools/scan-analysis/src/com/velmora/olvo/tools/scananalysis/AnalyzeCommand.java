@@ -12,6 +12,7 @@ import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
+import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.Spec;
 
 @Command(name = "analyze", sortOptions = false, mixinStandardHelpOptions = true,
@@ -26,7 +27,8 @@ import picocli.CommandLine.Spec;
         footer = {"", "With several scans, --plot writes one plot per scan and adds the scan file's name,"
                 + " without its extension, to OUT:",
             "  --plot p.png a.txt b.txt     writes p-a.png and p-b.png",
-            "  --plot p.png --rows s.csv    writes p-s-LINE.png for each row"})
+            "  --plot p.png --rows s.csv    writes p-s-000001.png ... for each row, numbered by its LINE",
+            "  --plot-rows 1,5,100-120      plots only those rows"})
 final class AnalyzeCommand implements Callable<Integer> {
     static final Columns COLUMNS = Columns.of("scan", Kind.TEXT, "centre", Kind.INTEGER, "found", Kind.BOOLEAN,
             "peakPos", Kind.INTEGER, "peakStartPos", Kind.INTEGER, "peakEndPos", Kind.INTEGER, "area", Kind.FLOAT);
@@ -41,6 +43,11 @@ final class AnalyzeCommand implements Callable<Integer> {
             description = "Also draw the display curve, the windows and the peaks to OUT (.png or .svg).")
     private Path plot;
 
+    @Option(names = "--plot-rows", paramLabel = "LIST",
+            description = "With --plot, plot only these rows of each file of rows (--rows, or a 2-D .npy),"
+                    + " counted from 1 as in FILE:LINE, e.g. 1,5,100-120; every scan is still analysed.")
+    private String plotRows;
+
     private final Streams io;
 
     AnalyzeCommand(Streams io) {
@@ -51,6 +58,10 @@ final class AnalyzeCommand implements Callable<Integer> {
     public Integer call() throws Exception {
         batch.validate();
         PlotFiles plots = plot == null ? null : PlotFiles.of(command.commandLine(), plot, batch.files, batch.rows);
+        if (plotRows != null && plots == null) {
+            throw new ParameterException(command.commandLine(), "--plot-rows needs --plot");
+        }
+        PlotRows chosen = plotRows == null ? null : PlotRows.parse(command.commandLine(), plotRows);
         String problem = NativeLibrary.loadProblem();
         if (problem != null) {
             io.err().println("scan-analysis: " + problem);
@@ -66,7 +77,7 @@ final class AnalyzeCommand implements Callable<Integer> {
                     Integer.toString(peak.peakPos), Integer.toString(peak.peakStartPos),
                     Integer.toString(peak.peakEndPos), Columns.text(peak.area)});
             }
-            if (plots != null) {
+            if (plots != null && (chosen == null || !scan.ofSeveral() || chosen.contains(scan.row()))) {
                 try {
                     plots.write(scan, analysis);
                 } catch (ToolException e) {

@@ -126,7 +126,7 @@ final class InputReader implements Pipeline.Reader {
             try {
                 float[] samples = ScanText.row(bytes, start, end, line);
                 if (samples != null) {
-                    outcomes.add(ScanOutcome.of(work, new Scan(label + ":" + line, stem + "-" + line, samples, true)));
+                    outcomes.add(ScanOutcome.of(work, new Scan(label + ":" + line, stem, samples, line)));
                 }
             } catch (BadLine e) {
                 outcomes.add(badLine(label, e));
@@ -191,7 +191,7 @@ final class InputReader implements Pipeline.Reader {
                     + " separated by white space, commas or new lines"));
         }
         try {
-            return ScanOutcome.of(work, new Scan(label, stem, scan.samples(), false));
+            return ScanOutcome.of(work, new Scan(label, stem, scan.samples(), 0));
         } catch (BadLine e) {
             return badLine(label, e);
         }
@@ -220,15 +220,15 @@ final class InputReader implements Pipeline.Reader {
             if (header.rows() < 0) {
                 if (complete == 1) {
                     tasks.add(raw.length, () -> List.of(ScanOutcome.of(work,
-                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), false))));
+                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), 0))));
                 }
             } else if (complete > 0) {
                 tasks.add(raw.length, () -> {
                     List<ScanOutcome> outcomes = new ArrayList<>(complete);
                     for (int i = 0; i < complete; i++) {
                         long number = firstRow + i;
-                        outcomes.add(ScanOutcome.of(work, new Scan(label + ":" + number, stem + "-" + number,
-                                NpyReader.scan(raw, i * scanBytes, header.doubles()), true)));
+                        outcomes.add(ScanOutcome.of(work, new Scan(label + ":" + number, stem,
+                                NpyReader.scan(raw, i * scanBytes, header.doubles()), number)));
                     }
                     return outcomes;
                 });

@@ -21,12 +21,13 @@ import picocli.CommandLine.ParameterException;
 
 /**
  * Where the plots of a run go, and writing them as PNG or SVG. The one scan of a single input file
- * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-LINE for rows), and inputs
+ * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-000LINE for rows), and inputs
  * whose names would give the same file are refused up front, as is a folder that cannot be written.
  */
 final class PlotFiles {
     private static final int WIDTH = 1200;
     private static final int HEIGHT = 640;
+    static final int ROW_DIGITS = 6;
 
     private final Path out;
     private final boolean svg;
@@ -54,7 +55,7 @@ final class PlotFiles {
         if (!plots.single) {
             Map<Path, String> taken = new HashMap<>();
             for (String input : inputs) {
-                Path path = plots.pathFor(input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input), false);
+                Path path = plots.pathFor(input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input), 0);
                 String other = taken.putIfAbsent(path, input);
                 if (other != null) {
                     throw new ParameterException(commandLine, "--plot: " + other + " and " + input
@@ -65,16 +66,20 @@ final class PlotFiles {
         return plots;
     }
 
-    /** The file a scan with this stem is plotted to. */
-    Path pathFor(String stem, boolean ofSeveral) {
-        if (single && !ofSeveral) return out;
+    /**
+     * The file a scan with this stem and row (0: a whole file) is plotted to. Row numbers have at
+     * least {@link #ROW_DIGITS} digits, so that a listing sorts the plots of a file in row order.
+     */
+    Path pathFor(String stem, long row) {
+        if (single && row == 0) return out;
         String name = out.getFileName().toString();
         int dot = name.lastIndexOf('.');
-        return out.resolveSibling(name.substring(0, dot) + "-" + stem + name.substring(dot));
+        String number = row == 0 ? "" : String.format(Locale.ROOT, "-%0" + ROW_DIGITS + "d", row);
+        return out.resolveSibling(name.substring(0, dot) + "-" + stem + number + name.substring(dot));
     }
 
     void write(Scan scan, AlgoProcessResult analysis) throws ToolException {
-        Path path = pathFor(scan.stem(), scan.ofSeveral());
+        Path path = pathFor(scan.stem(), scan.row());
         JFreeChart chart = CurvePlot.create(scan.label(), analysis);
         try {
             if (svg) {

@@ -4,6 +4,7 @@ import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
+import picocli.AutoComplete;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.IVersionProvider;
@@ -31,14 +32,18 @@ public final class ScanAnalysis implements Callable<Integer> {
         CommandLine commandLine = new CommandLine(new ScanAnalysis())
                 .addSubcommand(new AnalyzeCommand(io))
                 .addSubcommand(new AdviseCommand(io))
+                .addSubcommand(new AutoComplete.GenerateCompletion())
                 .setCaseInsensitiveEnumValuesAllowed(true)
                 .setOut(new PrintWriter(io.out(), true))
                 .setErr(new PrintWriter(io.err(), true))
+                .setParameterExceptionHandler(ScanAnalysis::usageError)
                 .setExecutionExceptionHandler((e, failed, parsed) -> {
                     failed.getErr().println("scan-analysis: internal error: " + e);
                     e.printStackTrace(failed.getErr());
                     return ExitStatus.FAILED;
                 });
+        // The bash completion script (`scan-analysis generate-completion`), installed with the tool.
+        commandLine.getSubcommands().get("generate-completion").getCommandSpec().usageMessage().hidden(true);
         List<CommandLine> commands = new ArrayList<>(commandLine.getSubcommands().values());
         commands.add(commandLine);
         for (CommandLine each : commands) {
@@ -46,6 +51,16 @@ public final class ScanAnalysis implements Callable<Integer> {
                     .exitCodeList(ExitStatus.help());
         }
         return commandLine.execute(args);
+    }
+
+    /** A wrong command line: the reason and where to read more, not the whole help. */
+    private static int usageError(ParameterException e, String[] args) {
+        CommandLine failed = e.getCommandLine();
+        PrintWriter err = failed.getErr();
+        err.println("scan-analysis: " + e.getMessage());
+        CommandLine.UnmatchedArgumentException.printSuggestions(e, err);
+        err.println("try '" + failed.getCommandSpec().qualifiedName() + " --help'");
+        return ExitStatus.BAD_INPUT;
     }
 
     @Override

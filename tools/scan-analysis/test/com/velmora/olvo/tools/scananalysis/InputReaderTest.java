@@ -187,8 +187,8 @@ class InputReaderTest {
         String file = dir.resolve("scan.txt").toString();
         assertEquals(4, reads.size());
         assertEquals(file + ":2", reads.get(0).scan().label());
-        assertEquals("scan-2", reads.get(0).scan().stem());
-        assertTrue(reads.get(0).scan().ofSeveral());
+        assertEquals("scan", reads.get(0).scan().stem());
+        assertEquals(2, reads.get(0).scan().row());
         assertArrayEquals(oneToN(), reads.get(0).scan().samples());
         assertEquals(file + ":4: this row holds 1199 numbers; expected 1200", reads.get(1).failure().message());
         assertEquals(file + ":5", reads.get(2).scan().label());

@@ -12,6 +12,7 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
+import java.util.List;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -50,7 +51,24 @@ class PlotTest {
 
         Run rows = run("analyze", "-q", "--rows", "--plot", out.toString(), example("scans.csv"));
         assertEquals(0, rows.status(), rows.err());
-        for (int line = 2; line <= 5; line++) assertTrue(Files.isRegularFile(dir.resolve("plot-scans-" + line + ".png")));
+        for (int line = 2; line <= 5; line++) {
+            assertTrue(Files.isRegularFile(dir.resolve("plot-scans-00000" + line + ".png")), "line " + line);
+        }
+    }
+
+    @Test
+    void plotRowsChoosesTheRowsPlottedAndEveryRowIsStillAnalysed() throws IOException {
+        Path out = dir.resolve("p.png");
+        Run all = run("analyze", "-q", "--csv", "--rows", example("scans.csv"));
+        // Line 1 is a comment: of 1 and 3-4, lines 3 and 4 are scans.
+        Run chosen = run("analyze", "-q", "--csv", "--rows", "--plot", out.toString(), "--plot-rows", "1,3-4",
+                example("scans.csv"));
+        assertEquals(0, chosen.status(), chosen.err());
+        assertEquals(all.out(), chosen.out());
+        try (var plots = Files.list(dir)) {
+            assertEquals(List.of("p-scans-000003.png", "p-scans-000004.png"),
+                    plots.map(path -> path.getFileName().toString()).sorted().toList());
+        }
     }
 
     @Test

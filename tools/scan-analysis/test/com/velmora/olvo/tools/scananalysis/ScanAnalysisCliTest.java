@@ -288,6 +288,13 @@ class ScanAnalysisCliTest {
             Arguments.of(List.of("analyze", "--jobs", "many", scan), "'many' is not an int"),
             Arguments.of(List.of("analyze", "-", "-"), "standard input (-) can be read only once"),
             Arguments.of(List.of("analyze", "--plot", "out.jpg", scan), "must end in .png or .svg"),
+            Arguments.of(List.of("analyze", "--plot-rows", "1", scan), "--plot-rows needs --plot"),
+            Arguments.of(List.of("analyze", "--plot", "out.png", "--plot-rows", "0,2", scan),
+                "'0' is not a row number (rows count from 1)"),
+            Arguments.of(List.of("analyze", "--plot", "out.png", "--plot-rows", "1,,2", scan), "'' is not a row number"),
+            Arguments.of(List.of("analyze", "--plot", "out.png", "--plot-rows", "7-x", scan), "'x' is not a row number"),
+            Arguments.of(List.of("analyze", "--plot", "out.png", "--plot-rows", "9-3", scan),
+                "the range 9-3 ends before it starts"),
             Arguments.of(List.of("advise", "--gain", "1", "--threshold", "1", "--target", "1", scan), "--variant"),
             Arguments.of(List.of("advise", "--variant", "x", "--gain", "1", "--threshold", "1", "--target", "1", scan),
                 "expected one of [F, T]"),
@@ -301,6 +308,13 @@ class ScanAnalysisCliTest {
         assertEquals(2, run.status(), run.err());
         assertTrue(run.err().contains(message), run.err());
         assertEquals("", run.out());
+        // The reason and a pointer to the help, never the help itself.
+        List<String> lines = run.err().lines().toList();
+        assertTrue(lines.get(0).startsWith("scan-analysis: "), run.err());
+        String command = args.isEmpty() || !List.of("analyze", "advise").contains(args.get(0)) ? "" : " " + args.get(0);
+        assertEquals("try 'scan-analysis" + command + " --help'", lines.get(lines.size() - 1), run.err());
+        assertTrue(lines.size() <= 3, run.err());
+        assertFalse(run.err().contains("Usage:"), run.err());
     }
 
     @ParameterizedTest

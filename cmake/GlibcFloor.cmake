@@ -1,0 +1,53 @@
+# Keeps the shipped Linux libraries loadable on old glibc: at most the glibc floor's symbol
+# versions, and no library beyond the C library, libm, libdl, libpthread and the dynamic loader
+# (the floor and the check: CheckGlibcFloor.cmake).
+#   scan_glibc_floor(target)            for every shipped ELF library
+#   scan_add_glibc_floor_test(target)   the CTest test that checks its build
+# (Cache variables: the Python extension's project calls these from the directory above this one.)
+set(SCAN_GLIBC_FLOOR_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")
+get_filename_component(scan_bindings "${CMAKE_CURRENT_LIST_DIR}/../lib-algo/glibc-floor/old_glibc_bindings.cpp" ABSOLUTE)
+set(SCAN_GLIBC_BINDINGS "${scan_bindings}" CACHE INTERNAL "")
+# Sanitizer builds bring their own runtime and are never shipped.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT SCAN_SANITIZE AND NOT SCAN_TSAN)
+  set(SCAN_GLIBC_FLOOR_APPLIES ON CACHE INTERNAL "")
+else()
+  set(SCAN_GLIBC_FLOOR_APPLIES OFF CACHE INTERNAL "")
+endif()
+
+# What the static C++ runtime, the unwinder and the library call that newer glibc gives new
+# versions: each replaced (--wrap) by lib-algo/glibc-floor/old_glibc_bindings.cpp.
+set(SCAN_GLIBC_WRAPPED
+  _dl_find_object __cxa_thread_atexit_impl
+  pthread_once pthread_key_create __pthread_key_create pthread_getspecific pthread_setspecific
+  pthread_create pthread_join pthread_detach
+  CACHE INTERNAL "")
+
+function(scan_glibc_floor target)
+  if(NOT SCAN_GLIBC_FLOOR_APPLIES)
+    return()
+  endif()
+  target_sources(${target} PRIVATE "${SCAN_GLIBC_BINDINGS}")
+  list(TRANSFORM SCAN_GLIBC_WRAPPED PREPEND "LINKER:--wrap=" OUTPUT_VARIABLE wraps)
+  target_link_options(${target} PRIVATE
+    # The C++ runtime goes inside, unexported, so the library runs where libstdc++ is old or absent.
+    -static-libstdc++ -static-libgcc "LINKER:--exclude-libs,ALL"
+    # Drops the runtime's code the library never calls (std::random_device's, which needs
+    # getentropy and arc4random).
+    "LINKER:--gc-sections"
+    ${wraps}
+    # Where glibc is older than 2.34 the old versions live in these two.
+    "LINKER:--push-state,--no-as-needed" -l:libpthread.so.0 -l:libdl.so.2 "LINKER:--pop-state")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ppc64|powerpc64)")
+    # Thread-local storage through __tls_get_addr, not its faster form of glibc 2.22.
+    target_link_options(${target} PRIVATE "LINKER:--no-tls-get-addr-optimize")
+  endif()
+endfunction()
+
+function(scan_add_glibc_floor_test target)
+  if(NOT SCAN_GLIBC_FLOOR_APPLIES)
+    return()
+  endif()
+  add_test(NAME glibc-floor.${target}
+    COMMAND ${CMAKE_COMMAND} -D "LIBRARIES=$<TARGET_FILE:${target}>" -D "OBJDUMP=${CMAKE_OBJDUMP}"
+            -P "${SCAN_GLIBC_FLOOR_DIR}/CheckGlibcFloor.cmake")
+endfunction()

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Compiles the consumer application as a module against the jar, links both into a run-time
+# image with jlink, and runs an analysis with the image's launcher from another folder.
+# jlink-test.sh JAR CONSUMER_DIR WORK_DIR JDK_HOME
+set -eu
+jar=$1 consumer=$2 work=$3 jdk=$4
+rm -rf "$work"
+mkdir -p "$work/classes" "$work/tmp" "$work/elsewhere"
+sources=$(find "$consumer/src/main/java" -name '*.java')
+# shellcheck disable=SC2086
+"$jdk/bin/javac" --release 17 --module-path "$jar" -d "$work/classes" $sources
+"$jdk/bin/jlink" --module-path "$jar:$work/classes:$jdk/jmods" --add-modules com.example.scanapp \
+  --launcher scan-app=com.example.scanapp/com.example.scanapp.ScanApp \
+  --no-header-files --no-man-pages --strip-debug --output "$work/image"
+modules=$("$work/image/bin/java" --list-modules)
+case $modules in
+  *com.velmora.olvo*) ;;
+  *) echo "the image lacks the module com.velmora.olvo: $modules" >&2; exit 1 ;;
+esac
+cd "$work/elsewhere"
+out=$(JDK_JAVA_OPTIONS="-Djava.io.tmpdir=$work/tmp" "$work/image/bin/scan-app" 2>&1)
+echo "$out"
+case $out in
+  *"pin120=PeakInfo{findPeak=true, peakPos=12"*) ;;
+  *) echo "the linked image did not find the peak" >&2; exit 1 ;;
+esac
+[ -z "$(ls -A "$work/tmp")" ] || { echo "the loader left files behind in $work/tmp" >&2; exit 1; }

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Installs the build with `cmake --install`, moves the installed tree, and runs the installed
+# scan-analysis from another folder: the same output as the build's own launcher, no path of the
+# build in what was installed, and a man page and bash completion that work.
+# install-test.sh BUILD_DIR WORK_DIR EXAMPLES_DIR
+set -eu
+build=$1 work=$2 examples=$3
+fail() { echo "install-test: $*" >&2; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/elsewhere"
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+mv "$work/prefix" "$work/moved prefix"
+installed="$work/moved prefix"
+tool="$installed/bin/scan-analysis"
+
+cd "$work/elsewhere"
+cp "$examples/clear-peaks.txt" "$examples/scans.csv" .
+"$tool" analyze -q --csv clear-peaks.txt >installed.csv || fail "the installed tool failed"
+"$build/bin/scan-analysis" analyze -q --csv clear-peaks.txt >built.csv
+cmp -s installed.csv built.csv || fail "the installed tool's output differs from the build's"
+"$tool" analyze -q --rows --plot plot.png --plot-rows 2 scans.csv >/dev/null || fail "the installed tool could not plot"
+[ -s plot-scans-000002.png ] || fail "no plot-scans-000002.png"
+[ "$("$tool" --version)" = "$("$build/bin/scan-analysis" --version)" ] || fail "--version differs"
+# A symbolic link to the launcher, as a package manager makes one, finds the tree too.
+ln -s "$tool" linked-scan-analysis
+./linked-scan-analysis analyze -q clear-peaks.txt >/dev/null || fail "the launcher did not run through a link"
+
+if grep -rl -F "$build" "$installed/bin" "$installed/share/scan-analysis" "$installed/share/man" \
+    "$installed/share/bash-completion"; then
+  fail "the files above hold the build's path"
+fi
+
+page="$installed/share/man/man1/scan-analysis.1"
+head -n 5 "$page" | grep -q '^\.TH SCAN-ANALYSIS "1"' || fail "the man page has no .TH line"
+for text in '.SS "scan-analysis analyze"' '.SS "scan-analysis advise"' '--plot-rows=LIST' 'Exit status'; do
+  grep -q -F -e "$text" "$page" || fail "the man page lacks $text"
+done
+if command -v man >/dev/null 2>&1; then
+  MANWIDTH=100 man -l "$page" >/dev/null 2>&1 || fail "man cannot format the page"
+fi
+
+completion="$installed/share/bash-completion/completions/scan-analysis"
+words=$(bash -c '. "$1"; COMP_WORDS=(scan-analysis analyze --pl); COMP_CWORD=2; COMP_LINE="scan-analysis analyze --pl";
+  COMP_POINT=${#COMP_LINE}; _complete_scan-analysis; echo "${COMPREPLY[*]}"' sh "$completion")
+case " $words " in
+  *" --plot "*"--plot-rows"*|*"--plot-rows"*" --plot "*) ;;
+  *) fail "bash completion of 'analyze --pl' gave: $words" ;;
+esac
+echo "installed tool, man page and completion work from $installed"
