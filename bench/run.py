@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Runs every benchmark and reports medians and ratios: the C++ steps and whole
 analyses beside the reference transcription, then the Java end-to-end benchmark
-against the floor, without and with AppCDS. The tables, with the machine they
-came from, go to bench/latest-results.md and between the library-benchmark
-marker comments of bench/README.md.
+against the floor, without and with AppCDS, then ScanBatch beside algoProcess and
+the tool beside the tool of BASELINE_TOOL. The tables, with the machine they came
+from, go to bench/latest-results.md and between the library-benchmark marker
+comments of bench/README.md.
 
     bench/run.py [--quick]      --quick: fewer repetitions, for a smoke run
 """
@@ -14,21 +15,29 @@ import os
 import re
 import statistics
 import subprocess
+import sys
 import time
 from pathlib import Path
 
 from readme_tables import write_table
+sys.path.insert(0, str(Path(__file__).resolve().parent / "tool"))
+from tool_runs import Tool, generate, older_tool  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "release"
 RESULTS = ROOT / "bench" / "latest-results.md"
-TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib", "scan-java"]
+TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib",
+           "marvesta-scan-batch-java-lib", "scan-java", "scan-analysis", "scan-analysis-archive"]
 CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
                 "ComputeBaseline"]
 PROCESS_SCAN_TARGETS = {1000: 130, 60000: 200}  # speedup over the reference
 GAP_TARGET_NS = 2000  # what algoProcess may add above its floor
 BASELINES = [1000, 60000]
 THREADS = [1, 2, 4, 8]
+BATCH_TARGET = 0.8   # ScanBatch on one thread over the C++ processScan, per scan
+BATCH_THREAD_TARGET = 0.75   # ScanBatch on k threads over k times one thread
+BASELINE_TOOL = "33ad078"
+TOOL_JOBS = [1, 8]
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -67,10 +76,10 @@ def cpp_threads(rounds):
             for k in sorted(per_round[0])}
 
 
-def java(options, *arguments):
+def java(options, *arguments, main="com.velmora.olvo.bench.EndToEndBenchmark"):
     paths = dict(line.split("=", 1) for line in (BUILD / "bench" / "java-run.txt").read_text().splitlines())
     return output_of("java", "-Xms1g", "-Xmx1g", *options, f"-Djava.library.path={paths['LIBRARY_PATH']}",
-                     "-cp", paths["CLASS_PATH"], "com.velmora.olvo.bench.EndToEndBenchmark", *arguments)
+                     "-cp", paths["CLASS_PATH"], main, *arguments)
 
 
 def java_results(options, rounds, thread_rounds):
@@ -156,6 +165,83 @@ def java_tables(results, medians, mode, rounds, thread_rounds):
     return lines
 
 
+def batch_results(rounds, thread_rounds):
+    # A heap whose pages are touched, as in a JVM that has run a while: fresh pages would bound the
+    # result arrays' first writes by the kernel clearing them.
+    output = java(["-XX:+AlwaysPreTouch"], "--rounds", rounds, "--thread-rounds", thread_rounds,
+                  main="com.velmora.olvo.bench.BatchBenchmark")
+    return {name: float(value) for name, value in re.findall(r"^RESULT (\S+) (\S+)$", output, re.M)}
+
+
+def batch_tables(results, medians, rounds, thread_rounds):
+    cpp = medians["ProcessScan/baseline:1000"]
+    batch, single = results["batch.one.nsPerScan"], results["algoProcess.nsPerScan"]
+    over_cpp = cpp / batch
+    lines = ["", f"ScanBatch.analyse, 1,000 assay scans per call on one thread, beside algoProcess on the same scans "
+             f"in the same JVM (heap pre-touched; medians of {rounds} rounds in a random order, ratios within a "
+             "round) and the C++ processScan above", "",
+             "| subject | µs per scan | scans/s | ScanBatch over it | target |", "|---|---:|---:|---:|---|",
+             f"| ScanBatch.analyse | {us(batch)} | {1e9 / batch:,.0f} | 1.00 | |",
+             f"| algoProcess | {us(single)} | {1e9 / single:,.0f} | {results['batch.one.overAlgoProcess']:.2f}× | |",
+             f"| C++ processScan (one scan, over and over) | {us(cpp)} | {1e9 / cpp:,.0f} | {over_cpp:.2f}× "
+             f"| ≥ {BATCH_TARGET}×: {verdict(over_cpp >= BATCH_TARGET)} |",
+             "", f"ScanBatch.analyse on k native threads, 8,000 scans per call ({thread_rounds} rounds, each running "
+             "every k; medians, speedups taken within each round)", "",
+             f"| k | scans/s | speedup | target ≥ {BATCH_THREAD_TARGET}·k |", "|---:|---:|---:|---|"]
+    for k in THREADS:
+        speedup = results[f"batch.threads.{k}.speedup"]
+        lines.append(f"| {k} | {results[f'batch.threads.{k}.scansPerSecond']:,.0f} | {speedup:.2f} "
+                     f"| {'' if k == 1 else verdict(speedup >= BATCH_THREAD_TARGET * k)} |")
+    return lines
+
+
+def tool_results(scans, rounds):
+    """(tool, input, jobs): scans/s per round, today's tool and BASELINE_TOOL's side by side, and whether
+    both wrote the same bytes."""
+    today = Tool(launcher=str(BUILD / "bin" / "scan-analysis"))
+    older = older_tool(BASELINE_TOOL, str(BUILD))
+    data = BUILD / "tool-bench"
+    data.mkdir(exist_ok=True)
+    inputs = {kind: generate(kind, scans, str(data / f"scans-{scans}.{kind}")) for kind in ("csv", "npy")}
+    rates, same = {}, True
+    for round_number in range(rounds):
+        for jobs in TOOL_JOBS:
+            for kind, path in inputs.items():
+                extra = ["--rows"] if kind == "csv" else []
+                outputs = {}
+                for name, tool in (("today", today), (BASELINE_TOOL, older)):
+                    output = str(data / f"output-{name}.csv") if round_number == 0 else None
+                    seconds = tool.seconds(["analyze", "--csv", "-q", "-j", str(jobs), *extra, path], output=output)
+                    rates.setdefault((name, kind, jobs), []).append(scans / seconds)
+                    if output:
+                        outputs[name] = Path(output).read_bytes()
+                if outputs:
+                    same = same and outputs["today"] == outputs[BASELINE_TOOL]
+    return rates, same
+
+
+def tool_tables(rates, same, scans, rounds):
+    def ratio(a, b):
+        return statistics.median(x / y for x, y in zip(rates[a], rates[b]))
+    lines = ["", f"The tool (`analyze --csv -q`), {scans:,} assay scans as a CSV of rows and as a float32 .npy, beside "
+             f"the tool of {BASELINE_TOOL} built from git on the same library ({rounds} rounds, each running every "
+             "case back to back; medians, ratios within a round; wall time, JVM start included; the outputs are "
+             f"{'byte for byte the same' if same else 'DIFFERENT'})", "",
+             f"| input | jobs | {BASELINE_TOOL}, scans/s | today, scans/s | today / {BASELINE_TOOL} | target |",
+             "|---|---:|---:|---:|---:|---|"]
+    for kind in ("csv", "npy"):
+        for jobs in TOOL_JOBS:
+            today, older = ("today", kind, jobs), (BASELINE_TOOL, kind, jobs)
+            gain = ratio(today, older)
+            target = f"≥ 3×: {verdict(gain >= 3)}" if jobs == 1 else ""
+            lines.append(f"| {'CSV' if kind == 'csv' else '.npy'} | {jobs} | {statistics.median(rates[older]):,.0f} "
+                         f"| {statistics.median(rates[today]):,.0f} | {gain:.2f}× | {target} |")
+    eight = ratio(("today", "csv", 8), ("today", "csv", 1))
+    lines += ["", f"Today's CSV at -j 8 over its -j 1: {eight:.2f}× (target ≥ 5×: {verdict(eight >= 5)}); "
+              f".npy: {ratio(('today', 'npy', 8), ('today', 'npy', 1)):.2f}×."]
+    return lines
+
+
 def machine():
     cpu = re.search(r"^Model name:\s*(.+)$", output_of("lscpu"), re.M)
     jdk = subprocess.run(["java", "-version"], text=True, capture_output=True).stderr.splitlines()[0]
@@ -194,6 +280,12 @@ def main():
     print(f"JVM start-up, {start_up_runs} runs each...", flush=True)
     start_up = (start_up_ms([], start_up_runs), start_up_ms(with_archive, start_up_runs))
 
+    print(f"ScanBatch benchmark ({java_rounds} and {thread_rounds} rounds)...", flush=True)
+    batch = batch_results(java_rounds, thread_rounds)
+    tool_scans, tool_rounds = (20_000, 1) if quick else (100_000, 3)
+    print(f"The tool beside {BASELINE_TOOL}'s ({tool_scans} scans, {tool_rounds} rounds)...", flush=True)
+    tool_rates, same_output = tool_results(tool_scans, tool_rounds)
+
     tables = [machine(), "", *cpp_tables(medians, threads, repetitions, thread_rounds),
               *java_tables(plain, medians, "without AppCDS", java_rounds, thread_rounds),
               *java_tables(cds, medians, "with AppCDS", java_rounds, thread_rounds),
@@ -201,7 +293,9 @@ def main():
               "| | without AppCDS | with AppCDS |", "|---|---:|---:|",
               f"| whole run, ms | {start_up[0]:.0f} | {start_up[1]:.0f} |",
               f"| first algoProcess call (loads the library), ms | {plain['first.algoProcess'] / 1e6:.2f} "
-              f"| {cds['first.algoProcess'] / 1e6:.2f} |"]
+              f"| {cds['first.algoProcess'] / 1e6:.2f} |",
+              *batch_tables(batch, medians, java_rounds, thread_rounds),
+              *tool_tables(tool_rates, same_output, tool_scans, tool_rounds)]
     write_reports(tables)
     print(RESULTS.read_text())
 

@@ -11,6 +11,7 @@ endfunction()
 
 set(expected_files
   lib/libmarvesta-opt-algo-java-lib.so
+  lib/libmarvesta-scan-batch-java-lib.so
   lib/libscan-algo.a
   include/scanalgo/scan_analysis.hpp
   include/scanalgo/scan_geometry.hpp

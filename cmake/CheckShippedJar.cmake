@@ -59,6 +59,11 @@ run_check("${java}" bad-file "-Dcom.velmora.olvo.nativeLibrary=${WORK_DIR}/missi
 if(check_status EQUAL 0 OR NOT check_err MATCHES "missing.so \\(from com.velmora.olvo.nativeLibrary\\)")
   message(FATAL_ERROR "bad library file: status ${check_status}\n${check_err}")
 endif()
+run_check("${java}" bad-batch-file "-Dcom.velmora.olvo.batchNativeLibrary=${WORK_DIR}/missing-batch.so" -cp "${JAR}"
+  "${CHECK_SOURCE}")
+if(check_status EQUAL 0 OR NOT check_err MATCHES "missing-batch.so \\(from com.velmora.olvo.batchNativeLibrary\\)")
+  message(FATAL_ERROR "bad ScanBatch library file: status ${check_status}\n${check_err}")
+endif()
 message(STATUS "failed loads explain themselves")
 
 # A JVM of a platform the jar lacks (os.arch set to one none carries) is told which it carries.

@@ -15,7 +15,7 @@ set(SCAN_PLATFORM_PRESETS
 
 # SCAN_JNI_LIBRARIES: the JNI library targets every platform builds and the jar bundles, each
 # under native/<os>-<arch>/ with its exports checked against its SCAN_EXPORTS target property.
-set(SCAN_JNI_LIBRARIES marvesta-opt-algo-java-lib)
+set(SCAN_JNI_LIBRARIES marvesta-opt-algo-java-lib marvesta-scan-batch-java-lib)
 
 # The oldest GNU C library the Linux libraries are built to load on (riscv64: its first, 2.27),
 # checked by CheckGlibcFloor.cmake and told by the Java loader.

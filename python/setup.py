@@ -34,6 +34,7 @@ setup(
     package_data={"scananalysis": ["py.typed", "_core.pyi"]},
     python_requires=">=3.9",
     install_requires=["numpy"],
-    extras_require={"pandas": ["pandas"], "plot": ["matplotlib"], "distributed": ["dask", "distributed", "pandas"]},
+    extras_require={"pandas": ["pandas"], "plot": ["matplotlib"], "distributed": ["dask", "distributed", "pandas"],
+                    "dask": ["dask", "pandas"], "xarray": ["xarray"], "archives": ["h5py", "zarr"]},
     cmake_install_target="install-python-module",
 )

@@ -11,6 +11,7 @@ python=/usr/bin/python3
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 artifacts=(
   build/library/native/libmarvesta-opt-algo-java-lib.so
+  build/library/native/libmarvesta-scan-batch-java-lib.so
   build/library/lib-algo/libscan-algo.a
   build/library/java/marvesta-opt-algo-java.jar
   build/library/java/marvesta-opt-algo-java-classes.jar

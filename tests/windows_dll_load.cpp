@@ -1,14 +1,14 @@
-// Loads the JNI DLL as a JVM would (LoadLibrary, then the three entry points by
-// name): its imports resolve, its start-up code runs, and nothing else is needed.
-// Takes the DLL's path; fails with a message naming what was missing.
+// Loads a JNI DLL as a JVM would (LoadLibrary, then its entry points by name):
+// its imports resolve, its start-up code runs, and nothing else is needed.
+// Takes the DLL's path and the entry points' names; fails with a message naming
+// what was missing.
 #include <windows.h>
 
 #include <cstdio>
-#include <initializer_list>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: windows_dll_load DLL\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: windows_dll_load DLL ENTRY-POINT...\n");
         return 2;
     }
     HMODULE library = LoadLibraryA(argv[1]);
@@ -17,9 +17,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     int missing = 0;
-    for (const char* name : {"Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_fScanQmxOptAlgoPreProcess",
-                             "Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_tScanQmxOptAlgoPreProcess",
-                             "Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_algoProcess"}) {
+    for (int arg = 2; arg < argc; ++arg) {
+        const char* name = argv[arg];
         if (GetProcAddress(library, name) == nullptr) {
             std::fprintf(stderr, "no entry point %s\n", name);
             ++missing;
@@ -29,6 +28,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FreeLibrary failed: error %lu\n", GetLastError());
         return 1;
     }
-    if (missing == 0) std::printf("loaded %s: the three entry points are there\n", argv[1]);
+    if (missing == 0) std::printf("loaded %s: the %d entry points are there\n", argv[1], argc - 2);
     return missing == 0 ? 0 : 1;
 }

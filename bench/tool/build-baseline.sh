@@ -11,7 +11,7 @@ out="$build/baseline-$commit"
 classes_jar="$build/java/marvesta-opt-algo-java-classes.jar"
 [ -f "$classes_jar" ] || { echo "no $classes_jar: build $build first" >&2; exit 1; }
 libraries=""
-for jar in picocli jfreechart jcommon org.jfree.svg gson; do libraries="$libraries:/usr/share/java/$jar.jar"; done
+for jar in picocli jfreechart jcommon org.jfree.svg gson commons-csv; do libraries="$libraries:/usr/share/java/$jar.jar"; done
 
 if [ ! -f "$out/scan-analysis.jar" ]; then
   rm -rf "$out" && mkdir -p "$out/src" "$out/classes"

@@ -22,70 +22,12 @@ import subprocess
 import sys
 import time
 
+from tool_runs import HERE, Tool, generate, log, older_tool, run
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-HERE = os.path.join(ROOT, "bench", "tool")
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 from readme_tables import write_table  # noqa: E402
-MAIN = "com.velmora.olvo.tools.scananalysis.ScanAnalysis"
 JOBS = [1, 2, 4, 8]
-
-
-def log(*words):
-    print(*words, file=sys.stderr, flush=True)
-
-
-def run(command, **kwargs):
-    return subprocess.run(command, check=True, **kwargs)
-
-
-def generate(kind, scans, path):
-    if os.path.exists(path):
-        return path
-    log(f"generating {path} ...")
-    run(["java", os.path.join(HERE, "GenerateScans.java"), kind, str(scans), path + ".part"])
-    os.rename(path + ".part", path)
-    return path
-
-
-class Tool:
-    """A tool as its launcher runs it: `launcher` for today's, `java -cp class_path` for the older one's."""
-
-    def __init__(self, launcher=None, class_path=None, library_path=None):
-        self.launcher = launcher
-        self.class_path = class_path
-        self.library_path = library_path
-
-    def command(self, args, jvm=()):
-        """The command and its environment; JVM options reach the launcher through JDK_JAVA_OPTIONS."""
-        if self.launcher:
-            return [self.launcher, *args], dict(os.environ, JDK_JAVA_OPTIONS=" ".join(jvm)) if jvm else None
-        return (["java", "-Djava.awt.headless=true", "-Djava.library.path=" + self.library_path, *jvm,
-                 "-cp", self.class_path, MAIN, *args], None)
-
-    def seconds(self, args, jvm=(), output=None):
-        """Wall time of one run, JVM start included; output kept in the file `output` if given."""
-        with open(output or os.devnull, "wb") as out:
-            command, env = self.command(args, jvm)
-            start = time.perf_counter()
-            done = subprocess.run(command, env=env, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-            elapsed = time.perf_counter() - start
-        if done.returncode != 0:
-            raise RuntimeError(f"{args} failed with {done.returncode}: {done.stderr.decode()[-2000:]}")
-        return elapsed
-
-    def first_lines(self, args):
-        """Seconds from the start until the first and the second output line (the header, the first row)."""
-        command, env = self.command(args)
-        start = time.perf_counter()
-        process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                   stdin=subprocess.DEVNULL)
-        process.stdout.readline()
-        first = time.perf_counter() - start
-        process.stdout.readline()
-        second = time.perf_counter() - start
-        process.kill()
-        process.wait()
-        return first, second
 
 
 def digest(path):
@@ -144,9 +86,7 @@ def main():
     launcher = os.path.join(build, "bin", "scan-analysis")
     today = Tool(launcher=launcher)
     today_class_path = re.search(r'-cp "([^"]+)"', open(launcher).read()).group(1)
-    baseline_class_path = run([os.path.join(HERE, "build-baseline.sh"), options.baseline, build],
-                              capture_output=True, text=True).stdout.strip()
-    older = Tool(class_path=baseline_class_path, library_path=os.path.join(build, "native"))
+    older = older_tool(options.baseline, build)
 
     data = os.path.join(build, "tool-bench")
     os.makedirs(data, exist_ok=True)

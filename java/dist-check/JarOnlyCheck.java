@@ -1,7 +1,11 @@
+import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 
-/** Run with only the shipped jar on the class path: analyses a scan and prints what it found. */
+/**
+ * Run with only the shipped jar on the class path: analyses a scan through both bundled libraries
+ * (ScanResultAnalysisAlgo's and ScanBatch's) and prints what it found.
+ */
 public class JarOnlyCheck {
     public static void main(String[] args) {
         float[] scan = new float[1200];
@@ -13,6 +17,11 @@ public class JarOnlyCheck {
         if (!result.pin120.findPeak || result.displayData.length != 250) {
             throw new AssertionError("expected a peak in the window centred on 120");
         }
-        System.out.println("analysed: peak at " + result.pin120.peakPos);
+        ScanBatch.Analyses batch = ScanBatch.analyse(scan, 2);
+        if (!batch.found[2] || batch.peakPos[2] != result.pin120.peakPos
+                || Float.floatToRawIntBits(batch.area[2]) != Float.floatToRawIntBits(result.pin120.area)) {
+            throw new AssertionError("ScanBatch found another peak than algoProcess");
+        }
+        System.out.println("analysed: peak at " + result.pin120.peakPos + ", the same through ScanBatch");
     }
 }

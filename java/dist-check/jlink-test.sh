@@ -24,4 +24,8 @@ case $out in
   *"pin120=PeakInfo{findPeak=true, peakPos=12"*) ;;
   *) echo "the linked image did not find the peak" >&2; exit 1 ;;
 esac
+case $out in
+  *"ScanBatch: findPeak=true, peakPos=12"*) ;;
+  *) echo "the linked image did not find the peak through ScanBatch" >&2; exit 1 ;;
+esac
 [ -z "$(ls -A "$work/tmp")" ] || { echo "the loader left files behind in $work/tmp" >&2; exit 1; }

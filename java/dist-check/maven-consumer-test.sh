@@ -30,3 +30,7 @@ case $out in
   *"pin120=PeakInfo{findPeak=true, peakPos=12"*) ;;
   *) echo "the Maven-built application did not find the peak" >&2; exit 1 ;;
 esac
+case $out in
+  *"ScanBatch: findPeak=true, peakPos=12"*) ;;
+  *) echo "the Maven-built application did not find the peak through ScanBatch" >&2; exit 1 ;;
+esac

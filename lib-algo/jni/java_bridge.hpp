@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <scanalgo/scan_analysis.hpp>
 
@@ -47,9 +48,10 @@ void setObjectField(JNIEnv* env, jclass type, jobject object, const char* name, 
                     jobject value);
 
 // Runs an entry point's body; any failure leaves a Java exception pending and
-// gives nullptr, so no C++ exception ever reaches the JVM.
+// gives nullptr (nothing for a body without a result), so no C++ exception
+// ever reaches the JVM.
 template <typename Body>
-jobject guardEntryPoint(JNIEnv* env, Body body) noexcept {
+auto guardEntryPoint(JNIEnv* env, Body body) noexcept -> decltype(body()) {
     try {
         return body();
     } catch (const JavaExceptionPending&) {
@@ -60,7 +62,7 @@ jobject guardEntryPoint(JNIEnv* env, Body body) noexcept {
     } catch (...) {
         throwRuntimeException(env, "unknown native error in scan analysis");
     }
-    return nullptr;
+    if constexpr (!std::is_void_v<decltype(body())>) return nullptr;
 }
 
 }  // namespace scanjni

@@ -3,7 +3,7 @@
 The very library the instrument's Java application loads, reached from Python:
 every result is bit-identical to the Java one.
 
-    analyze(scans, *, threads=None) -> Analysis
+    analyze(scans, *, threads=None, dim=None) -> Analysis (a Dataset for an xarray DataArray)
     advise(scans, *, variant, gain, threshold, target) -> Advice
     plot(analysis, index=0, ax=None) -> matplotlib Axes
 

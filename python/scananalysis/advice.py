@@ -76,10 +76,17 @@ def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", thres
     Raises ValueError for another variant, arguments that do not broadcast or
     lie outside the 32-bit int range, and scans of another shape; TypeError for
     non-integer arguments and scans that are not real numbers. The GIL is
-    released while the advice is computed.
+    released while the advice is computed. A dask array of scans gives an
+    Advice of dask arrays, lazy, one task per chunk of scans; gain, threshold
+    and target may then be dask arrays too.
     """
     if not isinstance(variant, str) or variant not in ("f", "t"):
         raise ValueError(f"variant must be 'f' or 't', not {variant!r}")
+    if not isinstance(scans, np.ndarray):
+        from . import dask_arrays
+
+        if dask_arrays.is_dask_array(scans):  # an Advice of dask arrays, one task per chunk of scans
+            return dask_arrays.advise(scans, variant=variant, gain=gain, threshold=threshold, target=target)
     array = as_scans(scans)
     shape = array.shape[:-1]
     per_scan = [_per_scan(name, value, shape) for name, value in

@@ -1,13 +1,14 @@
 """analyze and its result, Analysis."""
 import os
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Optional
+from typing import TYPE_CHECKING, Any, Optional, overload
 
 import numpy as np
 
 if TYPE_CHECKING:
     import numpy.typing as npt
     import pandas as pd
+    import xarray as xr
 
 from . import _core
 from ._arguments import positive_int
@@ -87,12 +88,12 @@ class Analysis:
             scans = len(self)
             if not -scans <= key < scans:
                 raise IndexError(f"scan {key} is out of range for an analysis of {scans} scan(s)")
-            return Analysis(*(values[key] for values in arrays))
+            return type(self)(*(values[key] for values in arrays))
         if not isinstance(key, slice):
             key = np.asarray(key)
             if key.ndim != 1 or key.dtype.kind not in "iub":
                 raise IndexError("an Analysis is indexed by an int, a slice, or a 1-D array of ints or bools")
-        return Analysis(*(values[key] for values in arrays))
+        return type(self)(*(values[key] for values in arrays))
 
     def _per_scan(self) -> "tuple[np.ndarray, ...]":
         return self.display, self.found, self.peak_pos, self.peak_start, self.peak_end, self.area
@@ -132,7 +133,17 @@ class Analysis:
         )
 
 
-def analyze(scans: "npt.ArrayLike", *, threads: Optional[int] = None) -> Analysis:
+@overload
+def analyze(  # type: ignore[misc]  # a DataArray is array-like too: it gives a Dataset
+    scans: "xr.DataArray", *, threads: Optional[int] = None, dim: Optional[str] = None
+) -> "xr.Dataset": ...
+
+
+@overload
+def analyze(scans: "npt.ArrayLike", *, threads: Optional[int] = None) -> Analysis: ...
+
+
+def analyze(scans: Any, *, threads: Optional[int] = None, dim: Optional[str] = None) -> Any:
     """Analyses scans as the instrument's Java application does, bit for bit.
 
     scans: array-like of shape (1200,) or (N, 1200): each row one scan, its
@@ -150,9 +161,24 @@ def analyze(scans: "npt.ArrayLike", *, threads: Optional[int] = None) -> Analysi
     working curves of the latest single-scan analysis, processScan's): it
     neither reads nor changes it.
 
+    A dask array gives an Analysis of dask arrays, lazy, one task per chunk of
+    scans, each chunk analysed on `threads` threads (default 1); Analysis.to_pandas()
+    is then a dask DataFrame. An xarray DataArray gives an xarray Dataset: its
+    dimension `dim` (default "sample") of 1200 samples is consumed, its other
+    dimensions and coordinates are kept (see scananalysis.xarray_support).
+
     Raises TypeError for None, strings, objects and complex values, and
     ValueError for any other shape (naming it) or threads below 1.
     """
+    if not isinstance(scans, np.ndarray):  # dask and xarray input, without importing either here
+        from . import dask_arrays, xarray_support
+
+        if xarray_support.is_data_array(scans):
+            return xarray_support.analyze(scans, dim="sample" if dim is None else dim, threads=threads)
+        if dask_arrays.is_dask_array(scans) and dim is None:
+            return dask_arrays.analyze(scans, threads=threads)
+    if dim is not None:
+        raise TypeError("dim= names the sample dimension of an xarray DataArray; these scans are not one")
     array = as_scans(scans)
     thread_count = _thread_count(threads)
     display, found, peak_pos, peak_start, peak_end, area = _core.analyse_scans(as_rows(array), thread_count)

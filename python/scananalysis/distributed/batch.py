@@ -41,36 +41,41 @@ class Batch:
 
 
 def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batch:
-    """Analyses stored scans on a Dask cluster, bit for bit as scananalysis.analyze does.
+    """Analyses stored scans with Dask, bit for bit as scananalysis.analyze does.
 
     paths: a path or a sequence of paths (str or os.PathLike). Files ending in .npy hold
-    <f4 or <f8 arrays of shape (1200,) or (N, 1200); any other file is in the command-line
-    tool's text format: one scan of 1200 numbers, or with rows=True one scan per line.
-    Relative paths are made absolute here; the workers must see the same files.
+    <f4 or <f8 arrays of shape (1200,) or (N, 1200). An HDF5 dataset is named as
+    FILE::/path/to/dataset, a Zarr array as its store's path (ending in .zarr) or as
+    STORE::array within a group; such an array holds any real dtype, of shape (1200,) or
+    (N, 1200), converted as np.asarray(..., dtype=np.float32) converts it. Any other file is in
+    the command-line tool's text format: one scan of 1200 numbers, or with rows=True one scan
+    per line. Relative paths are made absolute here; the workers must see the same files.
 
     Each task reads its own slice of at most rows_per_task scans by path and row range (small
     inputs share a task), so no scan data passes through the scheduler and a lost task is
-    recomputed from its path. The inputs are sized first, by tasks on the cluster (a .npy header,
-    or the rows of a text file); the rest is lazy. The files must not change until the batch
-    has been computed.
+    recomputed from its path. The inputs are sized first, by dask.delayed tasks (a .npy header,
+    an archive's metadata, or the rows of a text file); the rest is lazy. The files must not
+    change until the batch has been computed.
 
-    A bad input (missing file, unreadable header, truncated data, a bad row) never raises:
-    it becomes rows of Batch.failures and the other scans are analysed.
+    A bad input (missing file or dataset, unreadable header, another shape or dtype, truncated
+    or damaged data, a bad row) never raises: it becomes rows of Batch.failures and the other
+    scans are analysed.
 
-    client: the distributed.Client to size the inputs with (default: the current default
-    client). The returned frames are computed by whichever scheduler computes them.
+    client: a distributed.Client to size the inputs on. Without one they are sized by
+    dask.compute on the current scheduler (a default distributed client, or
+    dask.config.set(scheduler="threads") or "sync"). The returned frames are computed by
+    whichever scheduler computes them.
 
-    Raises TypeError or ValueError for wrong arguments, ValueError when there is no client.
+    Raises TypeError or ValueError for wrong arguments.
     """
     return analyse_inputs(paths, rows=rows, rows_per_task=rows_per_task, client=client, watch=lambda futures: None)
 
 
 def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
-    """analyze_files, with watch(futures) called on the sizing tasks (a progress bar)."""
+    """analyze_files, with watch(futures) called on the sizing tasks when client is given (a progress bar)."""
     rows = _flag("rows", rows)
     rows_per_task = positive_int("rows_per_task", rows_per_task)
     inputs = [input_of(path, rows) for path in _path_list(paths)]
-    client = _client(client)
     tasks = planning.pack(planning.size_inputs(inputs, rows_per_task, client, watch), rows_per_task)
     batch = uuid.uuid4().hex
     outcomes = [
@@ -105,14 +110,3 @@ def _flag(name: str, value) -> bool:
     if not isinstance(value, bool):
         raise TypeError(f"{name} must be True or False, not {value!r}")
     return value
-
-
-def _client(client):
-    if client is not None:
-        return client
-    import distributed
-
-    try:
-        return distributed.default_client()
-    except ValueError:
-        raise ValueError("analyze_files needs a Dask cluster: create a distributed.Client first, or pass client=")

@@ -51,7 +51,9 @@ def _parser() -> argparse.ArgumentParser:
                         help="folder for results-NNNNN.csv and failures-NNNNN.csv (created; must hold no part files yet)")
     parser.add_argument("--rows", action="store_true", help="each line of a text file is one scan")
     parser.add_argument("--rows-per-task", metavar="N", type=int, default=8192, help="scans per task (default 8192)")
-    parser.add_argument("files", metavar="FILE", nargs="+", help=".npy files (<f4 or <f8) or scan text files")
+    parser.add_argument("files", metavar="FILE", nargs="+",
+                        help=".npy files (<f4 or <f8), HDF5 datasets (FILE::/path/to/dataset), Zarr arrays"
+                             " (STORE.zarr or STORE::array) or scan text files")
     return parser
 
 

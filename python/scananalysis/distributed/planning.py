@@ -1,9 +1,11 @@
 """From inputs to tasks: size the inputs on the workers, then pack their slices into tasks."""
 from dataclasses import dataclass
 
+import dask
+
 from .slices import needs_sizing, sizes_of, slices_of
 
-# .npy headers are quick to read: one task sizes this many files. A text file with one scan per
+# .npy headers and archive metadata are quick to read: one task sizes this many files. A text file with one scan per
 # line is read through to find its rows, so it is sized by a task of its own.
 NPY_FILES_PER_SIZING_TASK = 64
 
@@ -21,14 +23,19 @@ class Task:
 
 
 def size_inputs(inputs: list, rows_per_task: int, client, watch) -> list:
-    """The slices of each input, in input order. Inputs that need reading are sized on the
-    cluster; watch(futures) is called on those tasks before waiting for them."""
+    """The slices of each input, in input order. Inputs that need reading are sized by
+    dask.delayed tasks: on `client` when one is given (watch(futures) is called on its futures
+    before waiting for them), otherwise by dask.compute on the current scheduler."""
     groups = _sizing_groups([index for index, item in enumerate(inputs) if needs_sizing(item)], inputs)
-    futures = [client.submit(sizes_of, [inputs[i] for i in group], rows_per_task, pure=False) for group in groups]
-    if futures:
+    tasks = [dask.delayed(sizes_of, pure=False)([inputs[i] for i in group], rows_per_task) for group in groups]
+    if client is not None and tasks:
+        futures = client.compute(tasks)
         watch(futures)
+        computed = client.gather(futures)
+    else:
+        computed = dask.compute(*tasks)
     sized = {}
-    for group, sizes in zip(groups, client.gather(futures)):
+    for group, sizes in zip(groups, computed):
         sized.update(zip(group, sizes))
     return [sized[i] if i in sized else slices_of(item, rows_per_task) for i, item in enumerate(inputs)]
 
@@ -62,7 +69,7 @@ def divisions(tasks: list) -> tuple:
 def _sizing_groups(indices: list, inputs: list) -> list:
     groups, npy = [], []
     for index in indices:
-        if inputs[index].kind == "npy":
+        if inputs[index].kind in ("npy", "archive"):
             npy.append(index)
             if len(npy) == NPY_FILES_PER_SIZING_TASK:
                 groups.append(npy)

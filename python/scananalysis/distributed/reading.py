@@ -3,7 +3,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-from . import npy_scans, text_scans
+from . import archive_scans, npy_scans, text_scans
 from .slices import FailedInput, NpySlice, ScanFile, TextRowsSlice, describe
 
 from .._scans import SCAN_SAMPLES as SAMPLES
@@ -23,6 +23,11 @@ def read_slice(piece) -> SliceRead:
     read = SliceRead()
     if isinstance(piece, FailedInput):
         read.failures.append((None, piece.message))
+        return read
+    if isinstance(piece, archive_scans.ArchiveSlice):
+        blocks, read.failures = archive_scans.read_rows(piece)
+        for first_row, scans in blocks:
+            _add_scans(read, scans, first_row)
         return read
     try:
         with open(piece.path, "rb") as stream:

@@ -8,14 +8,14 @@ import os
 from dataclasses import dataclass
 from typing import Optional, Union
 
-from . import npy_scans, text_scans
+from . import archive_scans, npy_scans, text_scans
 
 
 @dataclass(frozen=True)
 class Input:
     source: str  # the path as given, named in the results
     path: str  # the absolute path, read on the workers
-    kind: str  # "npy", "text" (one scan per file) or "text-rows" (one scan per line)
+    kind: str  # "npy", "archive" (HDF5 or Zarr), "text" (one scan per file) or "text-rows" (one scan per line)
 
 
 @dataclass(frozen=True)
@@ -55,7 +55,7 @@ class FailedInput:
     rows: int = 1
 
 
-Slice = Union[NpySlice, TextRowsSlice, ScanFile, FailedInput]
+Slice = Union[NpySlice, archive_scans.ArchiveSlice, TextRowsSlice, ScanFile, FailedInput]
 
 
 def input_of(path, rows: bool) -> Input:
@@ -64,6 +64,9 @@ def input_of(path, rows: bool) -> Input:
         raise TypeError(f"paths must be str or os.PathLike of str, not {type(source).__name__}")
     if source.lower().endswith(".npy"):
         kind = "npy"
+    elif archive_scans.is_archive(source):
+        path, name = archive_scans.split(source)
+        return Input(source, os.path.abspath(path) + archive_scans.SEPARATOR + name, "archive")
     else:
         kind = "text-rows" if rows else "text"
     return Input(source, os.path.abspath(source), kind)
@@ -77,6 +80,11 @@ def slices_of(item: Input, rows_per_task: int) -> list:
     """The input cut into slices of at most rows_per_task rows; one FailedInput if it cannot be read."""
     if item.kind == "text":
         return [ScanFile(item.source, item.path)]
+    if item.kind == "archive":
+        try:
+            return archive_scans.slices(item.source, *archive_scans.split(item.path), rows_per_task)
+        except ValueError as error:
+            return [FailedInput(item.source, str(error))]
     try:
         with open(item.path, "rb") as stream:
             if item.kind == "npy":

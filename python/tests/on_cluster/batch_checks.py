@@ -22,6 +22,14 @@ def expected_results(inputs) -> pd.DataFrame:
     return pd.concat(frames)
 
 
+def failures_table(rows) -> pd.DataFrame:
+    """The expected failures: (position, source, scan or None, message)."""
+    positions, sources, scans, messages = zip(*rows)
+    return pd.DataFrame({"source": np.asarray(sources, dtype=object), "scan": pd.array(scans, dtype="Int64"),
+                         "message": np.asarray(messages, dtype=object)},
+                        index=pd.Index(np.asarray(positions, dtype=np.int64), name="position"))
+
+
 def assert_same_results(actual: pd.DataFrame, expected: pd.DataFrame):
     """Every column equal with its dtype, the index too, and area by its bits."""
     pd.testing.assert_frame_equal(actual, expected, check_exact=True)

@@ -2,20 +2,13 @@
 import numpy as np
 import pandas as pd
 import pytest
-from .batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
+from .batch_checks import (assert_same_results, computed, expected_results, failures_table, write_scan_file,
+                           write_text_rows)
 from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files
 
 ROW_FORMAT = "expected 1200 numbers per row, separated by commas or white space"
-
-
-def failures_table(rows) -> pd.DataFrame:
-    """The expected failures: (position, source, scan or None, message)."""
-    positions, sources, scans, messages = zip(*rows)
-    return pd.DataFrame({"source": np.asarray(sources, dtype=object), "scan": pd.array(scans, dtype="Int64"),
-                         "message": np.asarray(messages, dtype=object)},
-                        index=pd.Index(np.asarray(positions, dtype=np.int64), name="position"))
 
 
 def test_bad_npy_and_rows_files_fail_alone(client, tmp_path):

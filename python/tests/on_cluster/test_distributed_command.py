@@ -14,6 +14,7 @@ from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files, read_parts
 
+
 def command(*arguments, stdout=subprocess.PIPE):
     return subprocess.run([sys.executable, "-m", "scananalysis.distributed", *arguments], stdout=stdout,
                           stderr=subprocess.PIPE, text=True, timeout=180)
@@ -47,6 +48,22 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
                             f"  {inputs['missing.npy']}: no such file"]
     assert lines[-1].startswith("scananalysis.distributed: 332 scans, 330 analysed, 2 failed, ")
     assert lines[-1].endswith(f"scans/s); parts in {tmp_path / 'out'}")  # as given
+
+
+def test_archives_through_the_command(client, tmp_path):
+    h5py, zarr = pytest.importorskip("h5py"), pytest.importorskip("zarr")
+    with h5py.File(tmp_path / "run.h5", "w") as out:
+        out.create_dataset("entry/scans", data=assay_scans(40, seed=53).astype(np.float64), chunks=(8, 1200))
+    zarr.save_array(str(tmp_path / "run.zarr"), assay_scans(25, seed=54), chunks=(10, 1200))
+    paths = [f"{tmp_path / 'run.h5'}::/entry/scans", str(tmp_path / "run.zarr"), f"{tmp_path / 'run.h5'}::/none"]
+    run = command("--scheduler", client.scheduler.address, "--out", str(tmp_path / "out"), "--rows-per-task", "16",
+                  *paths)
+    assert run.returncode == 2, run.stderr
+    assert run.stderr.splitlines()[-2] == f"  {paths[2]}: the file holds no dataset /none"
+    results, failures = computed(analyze_files(paths, rows_per_task=16))
+    parts_results, parts_failures = read_parts(str(tmp_path / "out"))
+    assert_same_results(parts_results, results)
+    pd.testing.assert_frame_equal(parts_failures, failures)
 
 
 def test_a_local_cluster_with_a_progress_bar_on_a_terminal(inputs, tmp_path):

@@ -1,7 +1,4 @@
 """analyze_files on a cluster of worker processes gives scananalysis.analyze's results, bit for bit."""
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_scan_file, write_text_rows
@@ -92,9 +89,3 @@ def test_refuses_wrong_arguments(client, arguments, error, message):
     paths = arguments.pop("paths")
     with pytest.raises(error, match=message):
         analyze_files(paths, **arguments)
-
-
-def test_needs_a_client():
-    script = "from scananalysis.distributed import analyze_files; analyze_files(['a.npy'])"
-    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
-    assert run.returncode == 1 and "analyze_files needs a Dask cluster" in run.stderr, run.stderr

@@ -6,8 +6,8 @@ import scananalysis
 from scananalysis.distributed import read_parts
 
 scans = np.zeros((2, 1200), dtype=np.float32)
-scananalysis.analyze(scans, threads="2")  # type: ignore[arg-type]
-scananalysis.analyze(scans, 2)  # type: ignore[misc]
+scananalysis.analyze(scans, threads="2")  # type: ignore[call-overload]
+scananalysis.analyze(scans, 2)  # type: ignore[call-overload]
 scananalysis.advise(scans, variant="f", gain=5, threshold=1500)  # type: ignore[call-arg]
 scananalysis.advise(scans, variant=1, gain=5, threshold=1500, target=3000)  # type: ignore[arg-type]
 scananalysis.plot(scananalysis.analyze(scans), index="first")  # type: ignore[arg-type]

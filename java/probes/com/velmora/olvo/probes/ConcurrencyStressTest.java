@@ -4,6 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import com.velmora.olvo.batch.ScanBatch;
+import com.velmora.olvo.testsupport.DifferentialScans;
 import com.velmora.olvo.testsupport.SameResults;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
@@ -17,8 +19,9 @@ import java.util.concurrent.atomic.AtomicLongArray;
 import org.junit.jupiter.api.Test;
 
 /**
- * Sixteen threads call the three methods on different scans at once, error paths included; every
- * result must equal, bit for bit, the result of the same call made alone. SCAN_STRESS_SECONDS
+ * Sixteen threads call the three methods, and ScanBatch on several native threads, on different
+ * scans at once, error paths included; every result must equal, bit for bit, the result of the
+ * same call made alone. SCAN_STRESS_SECONDS
  * (default 3) sets how long.
  */
 class ConcurrencyStressTest {
@@ -49,8 +52,9 @@ class ConcurrencyStressTest {
         }
 
         long deadline = System.nanoTime() + seconds() * 1_000_000_000L;
-        // Per kind of call: analysis, F advice, T advice, null samples, wrong count.
-        AtomicLongArray made = new AtomicLongArray(5);
+        float[] all = DifferentialScans.concatenated(calls.stream().map(Call::scan).toList());
+        // Per kind of call: analysis, F advice, T advice, null samples, wrong count, bulk analysis.
+        AtomicLongArray made = new AtomicLongArray(6);
         ConcurrentLinkedQueue<String> mismatches = new ConcurrentLinkedQueue<>();
         CountDownLatch start = new CountDownLatch(1);
         List<Thread> threads = new ArrayList<>();
@@ -63,7 +67,17 @@ class ConcurrencyStressTest {
                         int i = own.nextInt(SCANS);
                         Call call = calls.get(i);
                         int kind = own.nextInt(100);
-                        if (kind < 45) {
+                        if (kind < 5) {
+                            int first = own.nextInt(SCANS);
+                            int count = 1 + own.nextInt(SCANS - first);
+                            ScanBatch.Analyses bulk = ScanBatch.analyse(java.util.Arrays.copyOfRange(all,
+                                    first * ScanBatch.SAMPLES, (first + count) * ScanBatch.SAMPLES), 1 + own.nextInt(4));
+                            for (int s = 0; s < count; s++) {
+                                String difference = SameResults.difference(analyses.get(first + s), bulk, s);
+                                if (difference != null) mismatches.add("ScanBatch.analyse: " + difference);
+                            }
+                            made.incrementAndGet(5);
+                        } else if (kind < 45) {
                             if (!SameResults.same(analyses.get(i), ScanResultAnalysisAlgo.algoProcess(call.scan()))) {
                                 mismatches.add("algoProcess of scan " + i);
                             }
@@ -113,7 +127,7 @@ class ConcurrencyStressTest {
             }
         }
         assertEquals(List.of(), mismatches.stream().distinct().limit(20).toList());
-        for (int kind = 0; kind < 5; kind++) {
+        for (int kind = 0; kind < made.length(); kind++) {
             assertTrue(made.get(kind) > 0, "no call of kind " + kind + " was made: " + made);
         }
         System.out.println("stress: " + THREADS + " threads, " + seconds() + " s, calls by kind " + made);

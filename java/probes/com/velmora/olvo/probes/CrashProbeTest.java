@@ -46,6 +46,12 @@ class CrashProbeTest {
                 Arguments.of("algo-length-1199", Contract.REFERENCE, IllegalArgumentException.class),
                 Arguments.of("algo-length-1201", Contract.REFERENCE, IllegalArgumentException.class),
                 Arguments.of("algo-length-1000000", Contract.REFERENCE, IllegalArgumentException.class),
+                Arguments.of("batch-null", Contract.REFERENCE, NullPointerException.class),
+                Arguments.of("batch-length-1201", Contract.REFERENCE, IllegalArgumentException.class),
+                Arguments.of("batch-heap-buffer", Contract.REFERENCE, IllegalArgumentException.class),
+                Arguments.of("batch-advice-mismatch", Contract.REFERENCE, IllegalArgumentException.class),
+                Arguments.of("batch-native-short-display", Contract.REFERENCE, IllegalArgumentException.class),
+                Arguments.of("batch-native-null-area", Contract.REFERENCE, NullPointerException.class),
                 Arguments.of("f-missing-field", Contract.BROKEN, NoSuchFieldError.class),
                 Arguments.of("t-missing-field", Contract.BROKEN, NoSuchFieldError.class),
                 Arguments.of("algo-missing-constructor", Contract.BROKEN, NoSuchMethodError.class));

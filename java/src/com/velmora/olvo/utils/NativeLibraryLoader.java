@@ -9,17 +9,19 @@ import java.nio.file.Paths;
 import java.security.CodeSource;
 import java.util.ArrayList;
 import java.util.Enumeration;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 import java.util.TreeSet;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 
 /**
- * Loads the native library once per class loader, in this order:
+ * Loads each native library once per class loader, in this order:
  *
  * <ol>
- *   <li>the file named by the system property {@value #LIBRARY_FILE_PROPERTY}, if set (and nothing
- *       else);
+ *   <li>the file named by the library's own system property ({@value #LIBRARY_FILE_PROPERTY} for
+ *       {@value #LIBRARY_NAME}), if set (and nothing else);
  *   <li>{@code System.loadLibrary}, so a library on {@code java.library.path} keeps working;
  *   <li>the copy bundled in the jar under {@code native/<os>-<arch>/} (see {@link NativePlatform}),
  *       extracted into a private directory (owner-only permissions) inside
@@ -44,46 +46,52 @@ public final class NativeLibraryLoader {
             + "temporary folder is mounted noexec, which makes loading fail with 'failed to map segment'), set -D"
             + EXTRACT_DIR_PROPERTY + " to a folder that only you can write and that allows running code";
 
-    private static final String LIBC_HINT = "Build the library on this system (cmake --workflow --preset library) and "
-            + "name it with -D" + LIBRARY_FILE_PROPERTY + "=FILE; -D" + LinuxCLibrary.PROPERTY
-            + "='glibc VERSION' or 'musl' corrects a C library told wrongly";
 
-    private static boolean loaded;
+    private static final Set<String> loaded = new HashSet<>();
 
     private NativeLibraryLoader() {}
 
-    public static synchronized void load() {
-        if (loaded) return;
-        String file = System.getProperty(LIBRARY_FILE_PROPERTY);
-        if (file != null) {
-            if (file.isEmpty()) {
-                throw new UnsatisfiedLinkError(LIBRARY_FILE_PROPERTY + " is empty: set it to the library file, or leave it unset");
-            }
-            loadFile(Paths.get(file), "from " + LIBRARY_FILE_PROPERTY);
-        } else {
-            loadFromLibraryPathOrJar();
-        }
-        loaded = true;
+    /** Loads the library of {@code ScanResultAnalysisAlgo}, {@value #LIBRARY_NAME}. */
+    public static void load() {
+        load(LIBRARY_NAME, LIBRARY_FILE_PROPERTY);
     }
 
-    private static void loadFile(Path file, String how) {
+    /**
+     * Loads the library {@code name} (as {@code System.loadLibrary} names it) in the order above;
+     * {@code fileProperty} is the system property that may name its file instead.
+     */
+    public static synchronized void load(String name, String fileProperty) {
+        if (loaded.contains(name)) return;
+        String file = System.getProperty(fileProperty);
+        if (file != null) {
+            if (file.isEmpty()) {
+                throw new UnsatisfiedLinkError(fileProperty + " is empty: set it to the library file, or leave it unset");
+            }
+            loadFile(name, Paths.get(file), "from " + fileProperty);
+        } else {
+            loadFromLibraryPathOrJar(name, fileProperty);
+        }
+        loaded.add(name);
+    }
+
+    private static void loadFile(String name, Path file, String how) {
         try {
             System.load(file.toAbsolutePath().toString());
         } catch (UnsatisfiedLinkError error) {
-            throw linkError("could not load " + LIBRARY_NAME, List.of(file + " (" + how + "): " + error.getMessage()));
+            throw linkError("could not load " + name, List.of(file + " (" + how + "): " + error.getMessage()));
         }
     }
 
-    private static void loadFromLibraryPathOrJar() {
+    private static void loadFromLibraryPathOrJar(String name, String fileProperty) {
         List<String> attempts = new ArrayList<>();
         try {
-            System.loadLibrary(LIBRARY_NAME);
+            System.loadLibrary(name);
             return;
         } catch (UnsatisfiedLinkError error) {
             attempts.add("java.library.path=" + System.getProperty("java.library.path") + ": " + error.getMessage());
         }
 
-        String resource = NativePlatform.currentResource(LIBRARY_NAME);
+        String resource = NativePlatform.currentResource(name);
         String folder = NativePlatform.currentFolder();
         LinuxCLibrary libc = folder.startsWith("linux-") ? LinuxCLibrary.current() : null;
         String platform = folder + (libc != null ? " with " + libc.describe() : "");
@@ -91,38 +99,40 @@ public final class NativeLibraryLoader {
         try (InputStream bundled = NativeLibraryLoader.class.getResourceAsStream("/" + resource)) {
             if (bundled == null) {
                 attempts.add("jar: no " + resource + "; bundled platforms: " + bundledPlatforms());
-                throw linkError("no " + LIBRARY_NAME + " for platform " + platform, attempts);
+                throw linkError("no " + name + " for platform " + platform, attempts);
             }
             String refusal = libc != null ? libc.refusal(NativeRequirements.GLIBC_FLOOR) : null;
             if (refusal != null) {
                 attempts.add("jar: " + resource + " " + refusal + "; bundled platforms: " + bundledPlatforms());
-                throw linkError("no " + LIBRARY_NAME + " for platform " + platform, attempts, LIBC_HINT);
+                throw linkError("no " + name + " for platform " + platform, attempts, "Build the library on this "
+                        + "system (cmake --workflow --preset library) and name it with -D" + fileProperty + "=FILE; -D"
+                        + LinuxCLibrary.PROPERTY + "='glibc VERSION' or 'musl' corrects a C library told wrongly");
             }
-            loadExtracted(bundled, attempts);
+            loadExtracted(name, bundled, attempts);
         } catch (IOException closing) {
             // Only closing the bundled stream can end here, after the library was loaded.
         }
     }
 
-    private static void loadExtracted(InputStream bundled, List<String> attempts) {
+    private static void loadExtracted(String name, InputStream bundled, List<String> attempts) {
         Path parent = null;
         ExtractedLibrary extracted;
         try {
             parent = ExtractedLibrary.parentFolder();
-            extracted = ExtractedLibrary.extract(bundled, parent, NativePlatform.currentLibraryFile(LIBRARY_NAME));
+            extracted = ExtractedLibrary.extract(bundled, parent, NativePlatform.currentLibraryFile(name));
         } catch (IOException error) {
             attempts.add("extracting into " + (parent != null ? parent : "the extraction folder") + ": " + reason(error));
-            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+            throw linkError("could not load " + name, attempts, EXTRACTION_HINT);
         }
         try {
             extracted.requireUnchanged();
             System.load(extracted.library.toString());
         } catch (IOException error) {
             attempts.add(extracted.library + " (extracted from the jar): " + reason(error));
-            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+            throw linkError("could not load " + name, attempts, EXTRACTION_HINT);
         } catch (UnsatisfiedLinkError error) {
             attempts.add(extracted.library + " (extracted from the jar): " + error.getMessage());
-            throw linkError("could not load " + LIBRARY_NAME, attempts, EXTRACTION_HINT);
+            throw linkError("could not load " + name, attempts, EXTRACTION_HINT);
         } finally {
             extracted.remove();
         }

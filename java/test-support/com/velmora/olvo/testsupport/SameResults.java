@@ -1,5 +1,6 @@
 package com.velmora.olvo.testsupport;
 
+import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
@@ -67,6 +68,36 @@ public final class SameResults {
         return String.format("advice (code, scanAgain, suggestScanGain): expected (%d, %b, %d), got (%d, %b, %d)",
                 expected.code, expected.scanAgain, expected.suggestScanGain, actual.code, actual.scanAgain,
                 actual.suggestScanGain);
+    }
+
+    /** The first field of scan {@code scan}'s row of a bulk analysis that differs from {@code expected}. */
+    public static String difference(AlgoProcessResult expected, ScanBatch.Analyses actual, int scan) {
+        int points = ScanBatch.DISPLAY_POINTS;
+        String found = difference("displayData", expected.displayData,
+                java.util.Arrays.copyOfRange(actual.display, scan * points, (scan + 1) * points));
+        PeakInfo[] e = peaks(expected);
+        int[] centres = TestScans.windowCentres();
+        for (int w = 0; found == null && w < e.length; w++) {
+            int cell = scan * ScanBatch.WINDOWS + w;
+            PeakInfo row = new PeakInfo();
+            row.findPeak = actual.found[cell];
+            row.peakPos = actual.peakPos[cell];
+            row.peakStartPos = actual.peakStartPos[cell];
+            row.peakEndPos = actual.peakEndPos[cell];
+            row.area = actual.area[cell];
+            found = difference("window centred on " + centres[w], e[w], row);
+        }
+        return found == null ? null : "scan " + scan + ": " + found;
+    }
+
+    /** The first field of scan {@code scan}'s bulk advice that differs from {@code expected}. */
+    public static String difference(OptAlgoPreProcessResult expected, ScanBatch.Advices actual, int scan) {
+        OptAlgoPreProcessResult row = new OptAlgoPreProcessResult();
+        row.code = actual.code[scan];
+        row.scanAgain = actual.scanAgain[scan];
+        row.suggestScanGain = actual.suggestScanGain[scan];
+        String found = difference(expected, row);
+        return found == null ? null : "scan " + scan + ": " + found;
     }
 
     public static boolean same(AlgoProcessResult expected, AlgoProcessResult actual) {

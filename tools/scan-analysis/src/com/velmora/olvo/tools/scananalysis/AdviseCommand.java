@@ -1,8 +1,9 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
-import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
-import com.velmora.olvo.utils.ScanResultAnalysisAlgo.OptAlgoPreProcessResult;
+import com.velmora.olvo.batch.ScanBatch;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
@@ -70,13 +71,23 @@ final class AdviseCommand implements Callable<Integer> {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-        return batch.run(io, COLUMNS, scan -> {
-            OptAlgoPreProcessResult advice = variant == Variant.F
-                    ? ScanResultAnalysisAlgo.fScanQmxOptAlgoPreProcess(scan.samples(), gain, threshold, target)
-                    : ScanResultAnalysisAlgo.tScanQmxOptAlgoPreProcess(scan.samples(), gain, threshold, target);
-            if (advice == null) throw new IllegalStateException("the library returned no result");
-            return ScanOutcome.of(List.<String[]>of(new String[] {scan.label(), Integer.toString(advice.code),
-                Boolean.toString(advice.scanAgain), Integer.toString(advice.suggestScanGain)}));
+        return batch.run(io, COLUMNS, scans -> {
+            int[] gains = new int[scans.size()];
+            int[] thresholds = new int[scans.size()];
+            int[] targets = new int[scans.size()];
+            Arrays.fill(gains, gain);
+            Arrays.fill(thresholds, threshold);
+            Arrays.fill(targets, target);
+            float[] samples = Scan.samplesOf(scans);
+            ScanBatch.Advices advices = variant == Variant.F ? ScanBatch.adviseF(samples, gains, thresholds, targets)
+                    : ScanBatch.adviseT(samples, gains, thresholds, targets);
+            List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
+            for (int i = 0; i < scans.size(); i++) {
+                outcomes.add(ScanOutcome.of(List.<String[]>of(new String[] {scans.get(i).label(),
+                    Integer.toString(advices.code[i]), Boolean.toString(advices.scanAgain[i]),
+                    Integer.toString(advices.suggestScanGain[i])})));
+            }
+            return outcomes;
         });
     }
 }

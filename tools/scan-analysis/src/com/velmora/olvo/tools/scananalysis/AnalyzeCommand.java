@@ -1,11 +1,12 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
-import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
@@ -18,7 +19,7 @@ import picocli.CommandLine.Spec;
 @Command(name = "analyze", sortOptions = false, mixinStandardHelpOptions = true,
         header = "Find the peaks of the five windows of each scan's display curve.",
         description = {
-            "Analyses each scan with the library's algoProcess and prints, for each of the five windows"
+            "Analyses each scan as the library's algoProcess does (the scans of each chunk in one call) and prints, for each of the five windows"
                 + " of the display curve (centres " + ScanGeometry.WINDOW_CENTRES_TEXT + "), whether a peak was"
                 + " found, its maximum (peakPos), its edges (peakStartPos, peakEndPos) and the area between the"
                 + " curve and the chord joining the edges.",
@@ -67,25 +68,56 @@ final class AnalyzeCommand implements Callable<Integer> {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-        return batch.run(io, COLUMNS, scan -> {
-            AlgoProcessResult analysis = ScanResultAnalysisAlgo.algoProcess(scan.samples());
-            if (analysis == null) throw new IllegalStateException("the library returned no result");
-            List<String[]> rows = new ArrayList<>(ScanGeometry.WINDOWS);
-            for (Window window : Window.values()) {
-                PeakInfo peak = window.peak(analysis);
-                rows.add(new String[] {scan.label(), Integer.toString(window.centre), Boolean.toString(peak.findPeak),
-                    Integer.toString(peak.peakPos), Integer.toString(peak.peakStartPos),
-                    Integer.toString(peak.peakEndPos), Columns.text(peak.area)});
-            }
-            if (plots != null && (chosen == null || !scan.ofSeveral() || chosen.contains(scan.row()))) {
-                try {
-                    plots.write(scan, analysis);
-                } catch (ToolException e) {
-                    // The rows stand: they do not depend on the plot.
-                    return new ScanOutcome(rows, Failure.failed(scan.label() + ": " + e.getMessage()));
+        return batch.run(io, COLUMNS, scans -> {
+            ScanBatch.Analyses analyses = ScanBatch.analyse(Scan.samplesOf(scans), 1);
+            List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
+            for (int i = 0; i < scans.size(); i++) {
+                Scan scan = scans.get(i);
+                List<String[]> rows = new ArrayList<>(ScanGeometry.WINDOWS);
+                for (Window window : Window.values()) {
+                    int cell = i * ScanGeometry.WINDOWS + window.ordinal();
+                    rows.add(new String[] {scan.label(), Integer.toString(window.centre),
+                        Boolean.toString(analyses.found[cell]), Integer.toString(analyses.peakPos[cell]),
+                        Integer.toString(analyses.peakStartPos[cell]), Integer.toString(analyses.peakEndPos[cell]),
+                        Columns.text(analyses.area[cell])});
                 }
+                boolean drawn = plots != null && (chosen == null || !scan.ofSeveral() || chosen.contains(scan.row()));
+                outcomes.add(drawn ? plotted(plots, scan, analysisOf(analyses, i), rows) : ScanOutcome.of(rows));
             }
-            return ScanOutcome.of(rows);
+            return outcomes;
         });
+    }
+
+    private static ScanOutcome plotted(PlotFiles plots, Scan scan, AlgoProcessResult analysis, List<String[]> rows) {
+        try {
+            plots.write(scan, analysis);
+            return ScanOutcome.of(rows);
+        } catch (ToolException e) {
+            // The rows stand: they do not depend on the plot.
+            return new ScanOutcome(rows, Failure.failed(scan.label() + ": " + e.getMessage()));
+        }
+    }
+
+    /** Scan {@code i}'s row of a bulk analysis as the single-scan result the plot draws. */
+    private static AlgoProcessResult analysisOf(ScanBatch.Analyses analyses, int i) {
+        AlgoProcessResult analysis = new AlgoProcessResult();
+        int points = ScanGeometry.DISPLAY_POINTS;
+        analysis.displayData = Arrays.copyOfRange(analyses.display, i * points, (i + 1) * points);
+        PeakInfo[] peaks = new PeakInfo[ScanGeometry.WINDOWS];
+        for (int w = 0; w < peaks.length; w++) {
+            int cell = i * ScanGeometry.WINDOWS + w;
+            peaks[w] = new PeakInfo();
+            peaks[w].findPeak = analyses.found[cell];
+            peaks[w].peakPos = analyses.peakPos[cell];
+            peaks[w].peakStartPos = analyses.peakStartPos[cell];
+            peaks[w].peakEndPos = analyses.peakEndPos[cell];
+            peaks[w].area = analyses.area[cell];
+        }
+        analysis.pin040 = peaks[0];
+        analysis.pin080 = peaks[1];
+        analysis.pin120 = peaks[2];
+        analysis.pin160 = peaks[3];
+        analysis.pin200 = peaks[4];
+        return analysis;
     }
 }

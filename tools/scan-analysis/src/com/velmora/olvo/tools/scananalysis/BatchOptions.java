@@ -65,7 +65,7 @@ final class BatchOptions {
     }
 
     /**
-     * Runs {@code work} on every scan of the inputs, writing rows and failures as they come, then
+     * Runs {@code work} on the scans of the inputs, those of each task in one call, writing rows and failures as they come, then
      * the summary; returns the exit status: 1 when anything failed on the tool's side (the output
      * included), else 2 when an input was bad, else 0.
      */
@@ -76,7 +76,11 @@ final class BatchOptions {
         try {
             RowWriter writer = outputFormat().open(columns, text);
             BatchResults results = new BatchResults(io, progress, text, writer);
-            ScanOutcome.Work rendered = scan -> work.apply(scan).rendered(writer);
+            ScanOutcome.Work rendered = scans -> {
+                List<ScanOutcome> outcomes = new ArrayList<>(work.apply(scans));
+                outcomes.replaceAll(outcome -> outcome.rendered(writer));
+                return outcomes;
+            };
             Pipeline.run(new InputReader(files, rows, io.in(), progress, rendered), jobs, results);
             writer.finish();
             text.flush();

@@ -12,7 +12,6 @@ import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayDeque;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Queue;
@@ -114,26 +113,21 @@ final class InputReader implements Pipeline.Reader {
     }
 
     private List<ScanOutcome> rowsOf(Chunk chunk, String label, String stem) {
-        List<ScanOutcome> outcomes = new ArrayList<>();
         long line = chunk.firstLine();
-        if (chunk.overlong()) {
-            outcomes.add(badLine(label, new BadLine(line, OVERLONG)));
-            return outcomes;
-        }
+        if (chunk.overlong()) return List.of(badLine(label, new BadLine(line, OVERLONG)));
+        TaskScans task = new TaskScans();
         byte[] bytes = chunk.bytes();
         for (int start = 0; start < chunk.length(); line++) {
             int end = LineChunks.lineEnd(bytes, start, chunk.length());
             try {
                 float[] samples = ScanText.row(bytes, start, end, line);
-                if (samples != null) {
-                    outcomes.add(ScanOutcome.of(work, new Scan(label + ":" + line, stem, samples, line)));
-                }
+                if (samples != null) task.scan(new Scan(label + ":" + line, stem, samples, line));
             } catch (BadLine e) {
-                outcomes.add(badLine(label, e));
+                task.failed(badLine(label, e));
             }
             start = LineChunks.nextLineStart(bytes, end, chunk.length());
         }
-        return outcomes;
+        return task.outcomes(work);
     }
 
     private void readWhole(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
@@ -146,7 +140,7 @@ final class InputReader implements Pipeline.Reader {
         if (first != null && !first.overlong()) {
             Chunk second = chunks.next();
             if (second == null) {
-                tasks.add(first.bytes().length, () -> List.of(wholeScan(List.of(first), label, stem)));
+                tasks.add(first.bytes().length, () -> wholeScan(List.of(first), label, stem));
                 return;
             }
             read.add(second);
@@ -161,15 +155,15 @@ final class InputReader implements Pipeline.Reader {
             tasks.add(0, () -> List.of(badLine(label, e)));
             return;
         }
-        tasks.add(0, () -> List.of(finish(scan, label, stem)));
+        tasks.add(0, () -> finish(scan, label, stem));
     }
 
-    private ScanOutcome wholeScan(List<Chunk> chunks, String label, String stem) {
+    private List<ScanOutcome> wholeScan(List<Chunk> chunks, String label, String stem) {
         WholeTextScan scan = new WholeTextScan();
         try {
             for (Chunk chunk : chunks) take(scan, chunk);
         } catch (BadLine e) {
-            return badLine(label, e);
+            return List.of(badLine(label, e));
         }
         return finish(scan, label, stem);
     }
@@ -185,15 +179,15 @@ final class InputReader implements Pipeline.Reader {
         }
     }
 
-    private ScanOutcome finish(WholeTextScan scan, String label, String stem) {
+    private List<ScanOutcome> finish(WholeTextScan scan, String label, String stem) {
         if (scan.empty()) {
-            return ScanOutcome.failed(Failure.badInput(label + ": no numbers; expected " + ScanGeometry.SAMPLES
-                    + " separated by white space, commas or new lines"));
+            return List.of(ScanOutcome.failed(Failure.badInput(label + ": no numbers; expected " + ScanGeometry.SAMPLES
+                    + " separated by white space, commas or new lines")));
         }
         try {
-            return ScanOutcome.of(work, new Scan(label, stem, scan.samples(), 0));
+            return TaskScans.of(new Scan(label, stem, scan.samples(), 0), work);
         } catch (BadLine e) {
-            return badLine(label, e);
+            return List.of(badLine(label, e));
         }
     }
 
@@ -219,18 +213,18 @@ final class InputReader implements Pipeline.Reader {
             long firstRow = row;
             if (header.rows() < 0) {
                 if (complete == 1) {
-                    tasks.add(raw.length, () -> List.of(ScanOutcome.of(work,
-                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), 0))));
+                    tasks.add(raw.length, () -> TaskScans.of(
+                            new Scan(label, stem, NpyReader.scan(raw, 0, header.doubles()), 0), work));
                 }
             } else if (complete > 0) {
                 tasks.add(raw.length, () -> {
-                    List<ScanOutcome> outcomes = new ArrayList<>(complete);
+                    TaskScans task = new TaskScans();
                     for (int i = 0; i < complete; i++) {
                         long number = firstRow + i;
-                        outcomes.add(ScanOutcome.of(work, new Scan(label + ":" + number, stem,
-                                NpyReader.scan(raw, i * scanBytes, header.doubles()), number)));
+                        task.scan(new Scan(label + ":" + number, stem,
+                                NpyReader.scan(raw, i * scanBytes, header.doubles()), number));
                     }
-                    return outcomes;
+                    return task.outcomes(work);
                 });
             }
             if (complete < wanted) {

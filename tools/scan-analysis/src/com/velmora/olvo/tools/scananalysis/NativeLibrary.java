@@ -1,6 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
-import com.velmora.olvo.utils.ScanResultAnalysisAlgo;
+import com.velmora.olvo.batch.ScanBatch;
 
 /** Loads the native library once, up front, so that a missing library is one clear message. */
 final class NativeLibrary {
@@ -9,12 +9,11 @@ final class NativeLibrary {
     /** Null when the library is loaded, else what to tell the user. */
     static String loadProblem() {
         try {
-            Class.forName(ScanResultAnalysisAlgo.class.getName(), true, NativeLibrary.class.getClassLoader());
+            Class.forName(ScanBatch.class.getName(), true, NativeLibrary.class.getClassLoader());
             return null;
         } catch (ClassNotFoundException | LinkageError e) {
             Throwable cause = e.getCause() != null ? e.getCause() : e;
-            String message = "cannot load the native library " + ScanResultAnalysisAlgo.LIBRARY_NAME + ": "
-                    + cause.getMessage();
+            String message = "cannot load the native library " + ScanBatch.LIBRARY_NAME + ": " + cause.getMessage();
             // Where it was looked for, unless the loader said so already.
             return message.contains("java.library.path") ? message
                     : message + " (java.library.path=" + System.getProperty("java.library.path") + ")";

@@ -1,5 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import java.util.List;
+
 /**
  * One scan read from the input.
  *
@@ -12,5 +14,14 @@ package com.velmora.olvo.tools.scananalysis;
 record Scan(String label, String stem, float[] samples, long row) {
     boolean ofSeveral() {
         return row > 0;
+    }
+
+    /** The samples of {@code scans} one after another, as the library's bulk calls take them. */
+    static float[] samplesOf(List<Scan> scans) {
+        float[] all = new float[scans.size() * ScanGeometry.SAMPLES];
+        for (int i = 0; i < scans.size(); i++) {
+            System.arraycopy(scans.get(i).samples(), 0, all, i * ScanGeometry.SAMPLES, ScanGeometry.SAMPLES);
+        }
+        return all;
     }
 }

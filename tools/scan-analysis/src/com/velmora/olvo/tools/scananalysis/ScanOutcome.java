@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import java.util.ArrayList;
 import java.util.List;
 
 /**
@@ -24,20 +25,32 @@ record ScanOutcome(List<String[]> rows, String text, Failure failure) {
         return rows.isEmpty() ? this : new ScanOutcome(rows, writer.render(rows), failure);
     }
 
-    /** The work on one scan; a {@link ToolException} carries a message for the user. */
+    /**
+     * The work on the scans of one task, all in one call: one outcome per scan, in their order. A
+     * {@link ToolException} carries a message for the user; it fails every scan of the call.
+     */
     interface Work {
-        ScanOutcome apply(Scan scan) throws ToolException;
+        List<ScanOutcome> apply(List<Scan> scans) throws ToolException;
     }
 
-    /** {@code work} on {@code scan}, every failure of it made a failed outcome. */
-    static ScanOutcome of(Work work, Scan scan) {
+    /** {@code work} on {@code scans}, a failure of it made the failed outcome of each scan. */
+    static List<ScanOutcome> of(Work work, List<Scan> scans) {
+        if (scans.isEmpty()) return List.of();
+        String failure;
         try {
-            return work.apply(scan);
+            List<ScanOutcome> outcomes = work.apply(scans);
+            if (outcomes.size() != scans.size()) {
+                throw new IllegalStateException(outcomes.size() + " outcomes for " + scans.size() + " scans");
+            }
+            return outcomes;
         } catch (ToolException e) {
-            return failed(Failure.failed(scan.label() + ": " + e.getMessage()));
+            failure = e.getMessage();
         } catch (RuntimeException | LinkageError e) {
             // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
-            return failed(Failure.failed(scan.label() + ": the analysis failed: " + e));
+            failure = "the analysis failed: " + e;
         }
+        List<ScanOutcome> failed = new ArrayList<>(scans.size());
+        for (Scan scan : scans) failed.add(failed(Failure.failed(scan.label() + ": " + failure)));
+        return failed;
     }
 }

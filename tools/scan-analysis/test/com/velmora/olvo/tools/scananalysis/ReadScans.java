@@ -21,9 +21,13 @@ final class ReadScans {
 
     static List<Read> read(List<String> inputs, boolean rows, InputStream stdin, int jobs) {
         Map<String, Scan> scans = new ConcurrentHashMap<>();
-        ScanOutcome.Work keep = scan -> {
-            scans.put(scan.label(), scan);
-            return ScanOutcome.of(List.<String[]>of(new String[] {scan.label()}));
+        ScanOutcome.Work keep = read -> {
+            List<ScanOutcome> outcomes = new ArrayList<>();
+            for (Scan scan : read) {
+                scans.put(scan.label(), scan);
+                outcomes.add(ScanOutcome.of(List.<String[]>of(new String[] {scan.label()})));
+            }
+            return outcomes;
         };
         List<Read> reads = new ArrayList<>();
         Pipeline.Results results = new Pipeline.Results() {

@@ -1,0 +1,53 @@
+"""analyze over an xarray DataArray: the analysis as a Dataset on the input's other dimensions.
+
+The sample dimension is consumed; every other dimension and coordinate of the input is kept.
+NumPy-backed input is analysed at once, dask-backed input stays lazy (one task per chunk).
+"""
+import sys
+from typing import TYPE_CHECKING, Any, Optional
+
+import numpy as np
+
+from .analysis import CENTRES, analyze as analyse_array
+from ._scans import SCAN_SAMPLES
+
+if TYPE_CHECKING:
+    import xarray as xr
+
+DISPLAY_DIM, WINDOW_DIM = "display_index", "window"
+# The Dataset's variables in Analysis' field order, with their new dimension.
+VARIABLES = (("display", DISPLAY_DIM), ("found", WINDOW_DIM), ("peak_pos", WINDOW_DIM),
+             ("peak_start", WINDOW_DIM), ("peak_end", WINDOW_DIM), ("area", WINDOW_DIM))
+
+
+def is_data_array(value: object) -> bool:
+    xarray = sys.modules.get("xarray")  # a DataArray exists only once xarray is imported
+    return xarray is not None and isinstance(value, xarray.DataArray)
+
+
+def analyze(data: "xr.DataArray", *, dim: str, threads: Optional[int]) -> "xr.Dataset":
+    """The Dataset of display (…, display_index), found, peak_pos, peak_start, peak_end and
+    area (…, window), with the windows' centres as the coordinate `centre` on `window`."""
+    import xarray as xr
+
+    if dim not in data.dims:
+        raise ValueError(f"the DataArray has no dimension {dim!r} (its dimensions: {tuple(data.dims)});"
+                         " name the sample dimension with dim=")
+    if data.sizes[dim] != SCAN_SAMPLES:
+        raise ValueError(f"the sample dimension {dim!r} has length {data.sizes[dim]}, not {SCAN_SAMPLES}")
+    taken = set(data.dims) - {dim}
+    clashes = sorted(taken & {DISPLAY_DIM, WINDOW_DIM})
+    if clashes:
+        raise ValueError(f"the DataArray has a dimension named {clashes[0]!r}, which the results use")
+    outputs = xr.apply_ufunc(_analyse_samples, data, kwargs={"threads": threads}, input_core_dims=[[dim]],
+                             output_core_dims=[[new_dim] for _, new_dim in VARIABLES], dask="allowed")
+    return xr.Dataset({name: values for (name, _), values in zip(VARIABLES, outputs)},
+                      coords={"centre": (WINDOW_DIM, np.asarray(CENTRES))})
+
+
+def _analyse_samples(samples: Any, *, threads: Optional[int]) -> tuple:
+    """The analysis of samples of shape (…, 1200) as arrays of shape (…, 250) and (…, 5)."""
+    leading = samples.shape[:-1]
+    analysis = analyse_array(samples.reshape((-1, SCAN_SAMPLES)), threads=threads)
+    fields = [getattr(analysis, name) for name, _ in VARIABLES]
+    return tuple(values.reshape(leading + values.shape[1:]) for values in fields)

@@ -1,0 +1,157 @@
+"""HDF5 datasets and Zarr arrays as inputs of analyze_files: the results of scananalysis.analyze,
+bit for bit; bad archives in Batch.failures; any scheduler; dask arrays on the cluster."""
+import dask
+import dask.array as da
+import numpy as np
+import pandas as pd
+import pytest
+from .batch_checks import assert_same_results, computed, expected_results, failures_table
+from scan_cases import assay_scans, random_bit_scans, special_scans
+
+import scananalysis
+from scananalysis.distributed import analyze_files, archive_scans
+
+h5py = pytest.importorskip("h5py")
+zarr = pytest.importorskip("zarr")
+
+
+@pytest.fixture(scope="module")
+def archives(tmp_path_factory):
+    """(input as named, the scans it holds as float32) for datasets of an HDF5 file and arrays of
+    Zarr stores: chunked and compressed, float32 and float64, 2-D and 1-D."""
+    folder = tmp_path_factory.mktemp("archives")
+    specials, _ = special_scans()
+    doubles = assay_scans(45, seed=51).astype(np.float64) * (1 + 1e-9)  # values between floats
+    bits = random_bit_scans(20, seed=52)
+    plain = assay_scans(33, seed=53)
+    counts = np.round(assay_scans(12, seed=54)).astype(np.uint16)
+    h5 = folder / "run.h5"
+    with h5py.File(h5, "w") as out:
+        out.create_dataset("entry/data/f32", data=specials, chunks=(7, 1200), compression="gzip", shuffle=True)
+        out.create_dataset("entry/data/f64", data=doubles, chunks=(16, 600), compression="lzf")
+        out.create_dataset("entry/single", data=doubles[3])
+        out.create_dataset("counts", data=counts, chunks=(5, 1200))
+    group = zarr.open_group(str(folder / "run.zarr"), mode="w")
+    group.create_dataset("scans/bits", data=bits, chunks=(6, 1200))  # Blosc, zarr's default
+    wide = random_bit_scans(300, seed=57)  # chunks of 1.2 MB, which the reader maps
+    group.create_dataset("scans/wide", data=wide, chunks=(256, 1200))
+    assert (folder / "run.zarr" / "scans" / "wide" / "0.0").stat().st_size >= archive_scans.MAPPED_BYTES
+    zarr.save_array(str(folder / "plain.zarr"), plain.astype(np.float64), chunks=(10, 400),
+                    compressor=zarr.Zlib(level=3))
+    return [
+        (f"{h5}::/entry/data/f32", specials),
+        (f"{h5}::/entry/data/f64", doubles),
+        (f"{h5}::entry/single", doubles[3:4]),
+        (f"{h5}::/counts", counts),
+        (f"{folder / 'run.zarr'}::scans/bits", bits),
+        (f"{folder / 'run.zarr'}::/scans/wide", wide),
+        (str(folder / "plain.zarr"), plain.astype(np.float64)),
+    ]
+
+
+def expected_of(archives):
+    return expected_results([(source, np.asarray(scans, dtype=np.float32)) for source, scans in archives])
+
+
+@pytest.mark.parametrize("rows_per_task", [1, 8, 1000])
+def test_archives_give_the_results_of_analyze(client, archives, rows_per_task):
+    batch = analyze_files([source for source, _ in archives], rows_per_task=rows_per_task)
+    results, failures = computed(batch)
+    assert failures.empty, failures["message"].tolist()
+    assert_same_results(results, expected_of(archives))
+
+
+def test_bad_archives_fail_alone(client, tmp_path):
+    good = assay_scans(20, seed=55)
+    h5 = tmp_path / "bad.h5"
+    with h5py.File(h5, "w") as out:
+        out.create_dataset("good", data=good, chunks=(4, 1200))
+        out.create_dataset("shape", data=np.zeros((3, 1199), dtype=np.float32))
+        out.create_dataset("text", data=np.full((2, 1200), b"12", dtype="S2"))
+        out.create_dataset("empty", shape=(0, 1200), dtype=np.float32)
+        out.create_group("folder")
+    truncated = tmp_path / "truncated.h5"
+    with h5py.File(truncated, "w") as out:
+        out.create_dataset("scans", data=good)
+    whole = truncated.read_bytes()
+    truncated.write_bytes(whole[: len(whole) // 2])
+    (tmp_path / "not-hdf5.h5").write_text("1 2 3\n")
+    store = tmp_path / "damaged.zarr"
+    zarr.save_array(str(store), good, chunks=(10, 1200))
+    (store / "1.0").write_bytes(b"not a compressed chunk")  # rows 10 … 19
+    zarr.open_group(str(tmp_path / "group.zarr"), mode="w").create_dataset("strings", data=np.full((2, 1200), "x"))
+
+    names = [f"{h5}::/good", f"{h5}::/missing", f"{h5}::/shape", f"{h5}::/text", f"{h5}::/empty", f"{h5}::/folder",
+             str(h5), f"{truncated}::/scans", f"{tmp_path / 'not-hdf5.h5'}::/scans", f"{tmp_path / 'absent.h5'}::/x",
+             str(store), f"{tmp_path / 'group.zarr'}::strings", f"{tmp_path / 'group.zarr'}::nothing",
+             str(tmp_path / "group.zarr")]
+    results, failures = computed(analyze_files(names, rows_per_task=8))
+
+    assert_same_results(results, expected_results([
+        (names[0], good, range(20), 0),
+        (names[10], good[:10], range(10), 29),
+    ]))
+    for position in (26, 27):  # the truncated file, and one that is not HDF5
+        assert failures.loc[position, "message"].startswith(
+            f"{names[position - 19]}: not a readable HDF5 file (nor a Zarr store directory): ")
+        failures.loc[position, "message"] = "(HDF5's words)"
+    damaged = failures.loc[39:48, "message"]  # rows 10 … 19, in the tasks of rows 8 … 15 and 16 … 23
+    assert damaged.str.startswith(f"{store}: rows 10–15 cannot be read: ").tolist() == [True] * 6 + [False] * 4
+    assert damaged.str.startswith(f"{store}: rows 16–19 cannot be read: ").tolist() == [False] * 6 + [True] * 4
+    failures.loc[39:48, "message"] = "(damaged)"
+    pd.testing.assert_frame_equal(failures, failures_table([
+        (20, names[1], None, f"{names[1]}: the file holds no dataset /missing"),
+        (21, names[2], None, f"{names[2]}: holds an array of shape (3, 1199); expected (1200,) or (N, 1200)"),
+        (22, names[3], None, f"{names[3]}: holds values of dtype |S2; expected real numbers"),
+        (23, names[4], None, f"{names[4]}: holds no scans"),
+        (24, names[5], None, f"{names[5]}: /folder is a group, not a dataset"),
+        (25, names[6], None, f"{names[6]}: name the dataset in the HDF5 file, as FILE::/path/to/dataset"),
+        (26, names[7], None, "(HDF5's words)"),
+        (27, names[8], None, "(HDF5's words)"),
+        (28, names[9], None, f"{names[9]}: no such file"),
+    ] + [(29 + row, names[10], row, "(damaged)") for row in range(10, 20)] + [
+        (49, names[11], None, f"{names[11]}: holds values of dtype <U1; expected real numbers"),
+        (50, names[12], None, f"{names[12]}: the store holds no array nothing"),
+        (51, names[13], None, f"{names[13]}: the store is a group, not an array; name it as STORE::array"),
+    ]))
+
+
+def test_damaged_mapped_chunks_fail_their_rows(client, tmp_path):
+    scans = random_bit_scans(300, seed=58)
+    store = tmp_path / "wide.zarr"
+    zarr.save_array(str(store), scans, chunks=(256, 1200))
+    (store / "0.0").write_bytes(np.random.default_rng(59).bytes(archive_scans.MAPPED_BYTES + 10))  # rows 0 … 255
+    whole = (store / "1.0").read_bytes()
+    (store / "1.0").write_bytes(whole[: len(whole) // 2])  # cut short: rows 256 … 299
+    results, failures = computed(analyze_files([str(store)], rows_per_task=200))
+    assert results.empty
+    assert failures.index.tolist() == failures["scan"].tolist() == list(range(300))
+    messages = failures["message"]
+    assert messages.iloc[:200].str.startswith(f"{store}: rows 0–199 cannot be read: ").all()  # the first task
+    assert messages.iloc[200:256].str.startswith(f"{store}: rows 200–255 cannot be read: ").all()  # the second
+    assert messages.iloc[256:].str.startswith(f"{store}: rows 256–299 cannot be read: the Blosc chunk 1.0 holds"
+                                              f" {len(whole) // 2} bytes, but its header announces {len(whole)}").all()
+
+
+@pytest.mark.parametrize("scheduler", ["threads", "sync"])
+def test_analyze_files_runs_without_a_cluster(archives, tmp_path, scheduler):
+    """Sized and computed by the local scheduler, with or without a default client."""
+    np.save(tmp_path / "more.npy", assay_scans(9, seed=56))
+    inputs = archives[:2] + [(str(tmp_path / "more.npy"), assay_scans(9, seed=56))]
+    with dask.config.set(scheduler=scheduler):
+        results, failures = computed(analyze_files([source for source, _ in inputs], rows_per_task=10))
+    assert failures.empty
+    assert_same_results(results, expected_of(inputs))
+
+
+def test_dask_arrays_are_analysed_on_the_cluster(client, archives):
+    source, scans = archives[1]
+    path, name = source.split("::")
+    with h5py.File(path, "r") as file:
+        lazy = da.from_array(np.asarray(file[name]), chunks=(16, 1200))
+    analysis = scananalysis.analyze(lazy)
+    found, area, frame = client.compute([analysis.found, analysis.area, analysis.to_pandas()], sync=True)
+    expected = scananalysis.analyze(scans, threads=1)
+    np.testing.assert_array_equal(found, expected.found)
+    np.testing.assert_array_equal(area.view(np.int32), expected.area.view(np.int32))
+    pd.testing.assert_frame_equal(frame, expected.to_pandas(), check_exact=True)
