@@ -30,6 +30,20 @@ function(scan_find_program variable name package option)
   endif()
 endfunction()
 
+# scan_find_fast_float(): SCAN_FAST_FLOAT_INCLUDE_DIR, a folder in the build tree holding a copy of
+# fast_float/ (header-only, the same for every target), so that no build, cross builds included,
+# puts the build machine's whole include folder on its path.
+function(scan_find_fast_float)
+  find_path(SCAN_FAST_FLOAT_HEADERS fast_float/fast_float.h NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT SCAN_FAST_FLOAT_HEADERS)
+    scan_dependency_missing(SCAN_FILES libfast-float-dev)
+    return()
+  endif()
+  set(folder "${PROJECT_BINARY_DIR}/fast-float-headers")
+  file(COPY "${SCAN_FAST_FLOAT_HEADERS}/fast_float" DESTINATION "${folder}")
+  set(SCAN_FAST_FLOAT_INCLUDE_DIR "${folder}" PARENT_SCOPE)
+endfunction()
+
 function(scan_report_missing_dependencies)
   get_property(options GLOBAL PROPERTY SCAN_MISSING_OPTIONS)
   if(NOT options)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   openjdk-17-jdk-headless
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libfast-float-dev
   junit5 libpicocli-java libjfreechart-java libjfreesvg-java libgoogle-gson-java libcommons-csv-java
   fonts-dejavu-core
   maven libmaven-install-plugin-java libmaven-compiler-plugin-java libmaven-resources-plugin-java libmaven-dependency-plugin-java

@@ -6,6 +6,7 @@ every result is bit-identical to the Java one.
     analyze(scans, *, threads=None, dim=None) -> Analysis (a Dataset for an xarray DataArray)
     advise(scans, *, variant, gain, threshold, target) -> Advice
     plot(analysis, index=0, ax=None) -> matplotlib Axes
+    read_scans(path, *, rows=False) -> (scans, failures): a stored file, read as the tool reads it
 
 Units and indices. A scan is 1200 samples, one per scan position 0..1199, in
 the scanner's counts. Its display curve has 250 points: display index k
@@ -18,8 +19,9 @@ column of to_pandas() all count this way.
 from . import _core
 from .advice import Advice, advise
 from .analysis import CENTRES, Analysis, analyze
+from ._files import read_scans
 from .plotting import plot
 
 __version__: str = _core.__version__
 
-__all__ = ["Advice", "Analysis", "CENTRES", "__version__", "advise", "analyze", "plot"]
+__all__ = ["Advice", "Analysis", "CENTRES", "__version__", "advise", "analyze", "plot", "read_scans"]

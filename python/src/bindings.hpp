@@ -20,5 +20,6 @@ std::size_t scanCount(const ScanRows& scans);
 void registerAnalysis(py::module_& module);
 void registerAdvice(py::module_& module);
 void registerContext(py::module_& module);
+void registerFiles(py::module_& module);
 
 }  // namespace scanbindings

@@ -47,4 +47,5 @@ PYBIND11_MODULE(_core, module) {
     scanbindings::registerAnalysis(module);
     scanbindings::registerAdvice(module);
     scanbindings::registerContext(module);
+    scanbindings::registerFiles(module);
 }

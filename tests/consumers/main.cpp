@@ -1,9 +1,11 @@
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <scanalgo/bulk_analysis.hpp>
 #include <scanalgo/scan_analysis.hpp>
+#include <scanalgo/scan_text.hpp>
 
 // The names from before the public headers moved under scanalgo/ still work, for one release.
 #include <scan_analysis.hpp>
@@ -35,5 +37,13 @@ int main() {
         return 1;
     }
     std::printf("peak at %d, suggested gain %d\n", result.pin080.peakPos, advice.suggestScanGain);
+    // The stored-scan reader: a row of 1200 numbers, and a row that is refused with its line.
+    std::string rows;
+    for (int i = 0; i < scanalgo::kScanSampleCount; ++i) rows += "12.5,";
+    rows += "\n1,2,,3\n";
+    std::vector<float> read(2 * scanalgo::kScanSampleCount);
+    std::vector<scanfiles::LineFailure> failures;
+    const auto parsed = scanfiles::parseRows(rows, 1, read.data(), 2, failures);
+    if (parsed.rows != 2 || read[0] != 12.5f || failures.size() != 1 || failures[0].line != 2) return 1;
     return 0;
 }

@@ -10,7 +10,7 @@ import uuid
 import dask
 import pandas as pd
 
-from .decimal_float32 import decimals_to_float32
+from .._files import decimals_to_float32
 from .partitions import INDEX, failures_meta, results_meta
 
 RESULTS = "results"

@@ -3,7 +3,8 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-from . import archive_scans, npy_scans, text_scans
+from .. import _files
+from . import archive_scans
 from .slices import FailedInput, NpySlice, ScanFile, TextRowsSlice, describe
 
 from .._scans import SCAN_SAMPLES as SAMPLES
@@ -38,29 +39,27 @@ def read_slice(piece) -> SliceRead:
 
 
 def _read_npy(stream, piece: NpySlice, read: SliceRead):
-    scans = npy_scans.read_rows(stream, piece.layout, piece.first_row, piece.rows)
-    _add_scans(read, np.asarray(scans, dtype=np.float32), piece.first_row)
+    _add_scans(read, _files.npy_rows(stream, piece.layout, piece.first_row, piece.rows), piece.first_row)
     _fail_rest(read, piece, f"{piece.source}: the file ended before this scan; it was cut short after it was sized")
 
 
 def _read_scan_file(stream, piece: ScanFile, read: SliceRead):
-    try:
-        samples = text_scans.read_scan_file(stream, piece.source)
-    except ValueError as error:
-        read.failures.append((0, str(error)))
+    samples, failure = _files.scan_file(stream)
+    if failure is not None:
+        read.failures.append((0, _files.labelled(piece.source, *failure)))
         return
     _add_scans(read, samples.reshape(1, SAMPLES), 0)
 
 
 def _read_text_rows(stream, piece: TextRowsSlice, read: SliceRead):
     stream.seek(piece.offset)
-    row = piece.first_row
-    for outcome in text_scans.read_scan_rows(stream, piece.source, piece.offset, piece.line, piece.rows):
-        if isinstance(outcome, str):
-            read.failures.append((row, outcome))
-        else:
-            _add_scans(read, outcome.reshape(1, SAMPLES), row)
-        row += 1
+    scans, failures = _files.text_rows(stream, piece.offset, piece.line, piece.rows)
+    failed = {row for row, _, _ in failures}
+    read_rows = len(scans) + len(failures)
+    if len(scans):
+        read.scans.append(scans)
+    read.rows.extend(piece.first_row + row for row in range(read_rows) if row not in failed)
+    read.failures.extend((piece.first_row + row, _files.labelled(piece.source, line, message)) for row, line, message in failures)
     _fail_rest(read, piece, f"{piece.source}: the file ended before this row; it was changed after it was sized")
 
 

@@ -5,10 +5,12 @@ its task anywhere. Sizing an input (reading a .npy header, finding the rows of a
 text file) runs on a worker: the client need not see the files.
 """
 import os
+import stat
 from dataclasses import dataclass
 from typing import Optional, Union
 
-from . import archive_scans, npy_scans, text_scans
+from .. import _files
+from . import archive_scans
 
 
 @dataclass(frozen=True)
@@ -22,7 +24,7 @@ class Input:
 class NpySlice:
     source: str
     path: str
-    layout: npy_scans.NpyLayout
+    layout: _files.NpyLayout
     first_row: int
     rows: int
 
@@ -62,7 +64,7 @@ def input_of(path, rows: bool) -> Input:
     source = os.fspath(path)
     if not isinstance(source, str):
         raise TypeError(f"paths must be str or os.PathLike of str, not {type(source).__name__}")
-    if source.lower().endswith(".npy"):
+    if _files.is_npy(source):
         kind = "npy"
     elif archive_scans.is_archive(source):
         path, name = archive_scans.split(source)
@@ -87,6 +89,9 @@ def slices_of(item: Input, rows_per_task: int) -> list:
             return [FailedInput(item.source, str(error))]
     try:
         with open(item.path, "rb") as stream:
+            if not stat.S_ISREG(os.fstat(stream.fileno()).st_mode):
+                # Sizing reads it through, then each task reads its own slice again.
+                raise ValueError(f"{item.source}: not a regular file; the cluster reads a file more than once")
             if item.kind == "npy":
                 return _npy_slices(item, stream, rows_per_task)
             return _text_row_slices(item, stream, rows_per_task)
@@ -112,17 +117,20 @@ def describe(error: OSError) -> str:
 
 
 def _npy_slices(item: Input, stream, rows_per_task: int) -> list:
-    layout = npy_scans.read_layout(stream, os.fstat(stream.fileno()).st_size, item.source)
+    try:
+        layout = _files.npy_layout(stream)
+    except ValueError as error:
+        raise ValueError(_files.labelled(item.source, 0, str(error))) from None
     return [
-        NpySlice(item.source, item.path, layout, first, min(rows_per_task, layout.rows - first))
-        for first in range(0, layout.rows, rows_per_task)
+        NpySlice(item.source, item.path, layout, first, min(rows_per_task, layout.scans - first))
+        for first in range(0, layout.scans, rows_per_task)
     ]
 
 
 def _text_row_slices(item: Input, stream, rows_per_task: int) -> list:
-    rows, marks = text_scans.row_starts(stream, rows_per_task)
+    rows, marks = _files.text_row_starts(stream, rows_per_task)
     if rows == 0:
-        raise ValueError(text_scans.no_rows_message(item.source))
+        raise ValueError(_files.labelled(item.source, 0, _files.NO_ROWS_MESSAGE))
     return [
         TextRowsSlice(item.source, item.path, offset, line, k * rows_per_task, min(rows_per_task, rows - k * rows_per_task))
         for k, (offset, line) in enumerate(marks)

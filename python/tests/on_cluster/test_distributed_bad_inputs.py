@@ -47,22 +47,22 @@ def test_bad_npy_and_rows_files_fail_alone(client, tmp_path):
         (path("bad-row.csv"), rows[good_rows], good_rows, 22),
         (path("good.csv"), tail, range(5), 41),
     ]))
-    assert failures["message"][36].startswith(path("garbage.npy") + ": not a readable .npy file: ")
-    failures.loc[36, "message"] = "(numpy's words)"
+    header = len(whole) - 30 * 4800
+    refused = "is not supported; expected '<f4' or '<f8' (little-endian float32 or float64)"
     pd.testing.assert_frame_equal(failures, failures_table([
         (20, path("missing.npy"), None, f"{path('missing.npy')}: no such file"),
-        (21, path("truncated.npy"), None, f"{path('truncated.npy')}: truncated: its header announces 30 scans of"
-                                          f" 4800 bytes, but it holds {12 * 4800 + 2400} bytes of data"),
+        (21, path("truncated.npy"), None, f"{path('truncated.npy')}: the file holds {header + 12 * 4800 + 2400} bytes,"
+                                          f" but a NumPy file of shape (30, 1200) of '<f4' values holds"
+                                          f" {header + 30 * 4800} (it is cut short)"),
         (26, path("bad-row.csv"), 4, f"{path('bad-row.csv')}:5: '12x' is not a number; {ROW_FORMAT}"),
         (32, path("missing.csv"), None, f"{path('missing.csv')}: no such file"),
-        (33, path("int16.npy"), None, f"{path('int16.npy')}: holds values of dtype <i2; expected <f4 or <f8"),
-        (34, path("big-endian.npy"), None, f"{path('big-endian.npy')}: holds values of dtype >f4; expected <f4 or <f8"),
-        (35, path("shape.npy"), None, f"{path('shape.npy')}: holds an array of shape (5, 1199); expected (1200,)"
+        (33, path("int16.npy"), None, f"{path('int16.npy')}: dtype '<i2' {refused}"),
+        (34, path("big-endian.npy"), None, f"{path('big-endian.npy')}: dtype '>f4' {refused}"),
+        (35, path("shape.npy"), None, f"{path('shape.npy')}: shape (5, 1199) is not one of scans; expected (1200,)"
                                       " or (N, 1200)"),
-        (36, path("garbage.npy"), None, "(numpy's words)"),
-        (37, path("fortran.npy"), None, f"{path('fortran.npy')}: holds its rows in Fortran order; expected C order"
-                                        " (numpy.save's default)"),
-        (38, path("empty.npy"), None, f"{path('empty.npy')}: holds no scans"),
+        (36, path("garbage.npy"), None, f"{path('garbage.npy')}: not a NumPy .npy file (it does not start with \\x93NUMPY)"),
+        (37, path("fortran.npy"), None, f"{path('fortran.npy')}: the array is in Fortran order; expected C order"),
+        (38, path("empty.npy"), None, f"{path('empty.npy')}: no scans; the array has shape (0, 1200) of '<f4' values"),
         (39, path("comments.csv"), None, f"{path('comments.csv')}: no rows; expected one scan of 1200 numbers per row"),
         (40, path("folder.npy"), None, f"{path('folder.npy')}: is a directory, not a scan file"),
     ]))
@@ -107,3 +107,63 @@ def test_a_file_cut_short_after_sizing_fails_its_missing_rows(client, tmp_path, 
     assert_same_results(results, expected_results([(str(path), scans[:kept])]))
     assert failures.index.tolist() == failures["scan"].tolist() == [6, 7, 8, 9]
     assert failures["message"].str.contains("it was (?:cut short|changed) after it was sized").all()
+
+
+def _npy_with_shape(path, shape_text, rows):
+    """A .npy of float32 rows whose header claims shape_text: np.save's layout, its shape rewritten."""
+    np.save(path, assay_scans(rows, seed=28))
+    data = path.read_bytes()
+    header_length = int.from_bytes(data[8:10], "little")
+    header = data[10 : 10 + header_length].decode("latin1")
+    header = header.replace(f"({rows}, 1200)", shape_text).ljust(header_length - 1) + "\n"
+    path.write_bytes(data[:10] + header.encode("latin1") + data[10 + header_length :])
+
+
+@pytest.mark.parametrize("shape", ["(-5, 1200)", "(-1, 1200)"])
+def test_a_negative_npy_size_fails_its_file_and_exits_2(client, tmp_path, shape):
+    """NumPy's header reader takes negative sizes: such a file vanished from the batch, or ended it."""
+    from .test_distributed_command import command
+
+    _npy_with_shape(tmp_path / "negative.npy", shape, 2)
+    np.save(tmp_path / "good.npy", assay_scans(2, seed=29))
+    negative, good = str(tmp_path / "negative.npy"), str(tmp_path / "good.npy")
+    at = f"{negative}: the NumPy header is damaged: a dimension that is not a whole number at character"
+    for paths in ([negative, good], [negative]):
+        run = command("--scheduler", client.scheduler.address, "--out", str(tmp_path / f"out-{len(paths)}"), *paths)
+        assert run.returncode == 2 and "internal error" not in run.stderr, run.stderr
+        assert any(line.startswith(f"  {at}") for line in run.stderr.splitlines()), run.stderr
+    results, failures = computed(analyze_files([negative, good]))
+    assert_same_results(results, expected_results([(good, np.load(good), [0, 1], 1)]))
+    assert failures["message"].str.startswith(at).tolist() == [True]
+
+
+def test_an_endless_line_fails_alone_in_bounded_memory(client, tmp_path):
+    """A line without an end is refused at the tool's 1 MB limit, and the rows after it are read;
+    a stream without end (not a regular file) is refused before it is read."""
+    scans = assay_scans(3, seed=30)
+    write_text_rows(tmp_path / "rows.csv", scans[1:])
+    with open(tmp_path / "long-line.csv", "wb") as out:
+        out.write(b"7" * (3 << 20) + b"\n")
+        out.write((tmp_path / "rows.csv").read_bytes())
+    write_text_rows(tmp_path / "good.csv", scans[:1])
+    paths = [str(tmp_path / "long-line.csv"), "/dev/zero", str(tmp_path / "good.csv")]
+    results, failures = computed(analyze_files(paths, rows=True, rows_per_task=2))
+    assert_same_results(results, expected_results([(paths[0], scans[1:], [1, 2], 0), (paths[2], scans[:1], [0], 4)]))
+    assert failures["message"].tolist() == [
+        f"{paths[0]}:1: the line is longer than 1048576 bytes (1 MB), far more than any scan needs",
+        "/dev/zero: not a regular file; the cluster reads a file more than once",
+    ]
+
+
+def test_a_header_claiming_gigabytes_is_refused_from_its_first_bytes(client, tmp_path):
+    """A v2.0 header that claims 0xFFFFFFF0 bytes, in a large sparse file: refused as the tool refuses it."""
+    path = tmp_path / "lying.npy"
+    with open(path, "wb") as out:
+        out.write(b"\x93NUMPY\x02\x00\xf0\xff\xff\xff{")
+        out.truncate(64 << 20)
+    np.save(tmp_path / "good.npy", assay_scans(1, seed=31))
+    paths = [str(path), str(tmp_path / "good.npy")]
+    results, failures = computed(analyze_files(paths))
+    assert_same_results(results, expected_results([(paths[1], assay_scans(1, seed=31), [0], 1)]))
+    assert failures["message"].tolist() == [
+        f"{paths[0]}: the NumPy header claims 4294967280 bytes; a scan file's header is far shorter"]

@@ -1,4 +1,4 @@
-"""Decimals become the float32 the tool's Float.parseFloat gives: rounded once, from the exact value.
+"""Decimals become the float32 the tool's Float.parseFloat gives, through the workers' reader: rounded once, from the exact value.
 
 Going through float64 rounds twice; the tokens here sit on and next to the halfway points
 between floats, where that goes wrong.
@@ -12,7 +12,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-from scananalysis.distributed.decimal_float32 import decimals_to_float32
+from .exact_decimals import decimals_to_float32
 
 getcontext().prec = 200
 

@@ -6,7 +6,8 @@ import subprocess
 import numpy as np
 import pytest
 
-from scananalysis.distributed import reading, slices, text_scans
+from scananalysis import _files
+from scananalysis.distributed import reading, slices
 
 ONE_TO_N = np.arange(1, 1201, dtype=np.float32)
 FILE_FORMAT = "expected 1200 numbers separated by white space, commas or new lines"
@@ -145,16 +146,14 @@ def test_rows_read_from_any_row_start_match_a_read_from_the_top(tmp_path):
     path.write_text(content, newline="")
     for every in (1, 2, 4, 9):
         with open(path, "rb") as stream:
-            total, marks = text_scans.row_starts(stream, every)
+            total, marks = _files.text_row_starts(stream, every)
         assert total == 9 and len(marks) == -(-9 // every)
         for index, (offset, line) in enumerate(marks):
             with open(path, "rb") as stream:
                 stream.seek(offset)
-                read = list(text_scans.read_scan_rows(stream, "rows.txt", offset, line, every))
-            expected = scans[index * every : (index + 1) * every]
-            assert len(read) == len(expected)
-            for got, scan in zip(read, expected):
-                np.testing.assert_array_equal(got, scan)
+                read, failures = _files.text_rows(stream, offset, line, every)
+            assert not failures
+            np.testing.assert_array_equal(read, scans[index * every : (index + 1) * every])
 
 
 def test_missing_files_and_folders(tmp_path):
