@@ -62,12 +62,12 @@ def on_cluster(client, path, rows_per_task, out, peaks):
     framed = time.perf_counter() - began
     assert found == peaks
     rows = 5 * batch.scans
-    part_files.prepare_directory(out)
+    part_files.claim_directory(out)
     began = time.perf_counter()
     batch = analyze_files([path], rows_per_task=rows_per_task, client=client)
     written = client.gather(client.compute(part_files.writes(batch, out)))
     parts = time.perf_counter() - began
-    assert sum(results for results, _, _ in written) == rows
+    assert sum(part.results for part in written) == rows
     shutil.rmtree(out)
     return framed, parts
 

@@ -18,7 +18,7 @@ endif()
 # versions: each replaced (--wrap) by lib-algo/glibc-floor/old_glibc_bindings.cpp.
 set(SCAN_GLIBC_WRAPPED
   _dl_find_object __cxa_thread_atexit_impl
-  pthread_once pthread_key_create __pthread_key_create pthread_getspecific pthread_setspecific
+  pthread_once pthread_key_create __pthread_key_create pthread_getspecific pthread_setspecific pthread_key_delete
   pthread_create pthread_join pthread_detach
   CACHE INTERNAL "")
 

@@ -14,7 +14,7 @@ packages=(
   binutils valgrind
   python3
   python3-venv python3-pip python3-setuptools python3-wheel python3-build python3-skbuild pybind11-dev python3-pybind11
-  python3-numpy python3-pandas python3-matplotlib python3-pytest python3-dask python3-distributed
+  python3-numpy python3-pandas python3-matplotlib python3-pytest python3-dask python3-distributed python3-psutil
   python3-h5py python3-zarr python3-xarray
   g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu
   g++-mingw-w64-x86-64-posix qemu-user wine64

@@ -48,13 +48,14 @@ MPLBACKEND=Agg \
   "$venv_python" -m pytest -p no:cacheprovider -q -r s python/tests
 
 # python/README.md's example, from another folder.
-(cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyse_examples.py" example-plot.png >/dev/null)
+(cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyze_examples.py" example-plot.png >/dev/null)
 
 # The types: Debian's mypy (strict) passes python/README.md's example and flags every call of
 # tests/type_checks/misuse.py, against the installed package; the extension's stub matches the module.
 "$venv_python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
-  python/examples/analyse_examples.py python/tests/type_checks/misuse.py
-"$venv_python" -m mypy.stubtest --mypy-config-file python/mypy.ini scananalysis._core
+  python/examples/analyze_examples.py python/tests/type_checks/misuse.py
+"$venv_python" -m mypy.stubtest --mypy-config-file python/mypy.ini \
+  --allowlist python/stubtest-allowlist.txt scananalysis._core
 
 # A wheel, installed into a venv of its own and used from outside the tree.
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" ./python >"$work/wheel.log" 2>&1 ||

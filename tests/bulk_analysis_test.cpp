@@ -7,7 +7,12 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <scanalgo/bulk_analysis.hpp>
 
@@ -105,6 +110,38 @@ TEST(AnalyseScans, EveryRowEqualsProcessScanOnAnyNumberOfThreads) {
         analyseScans(all.data(), one.scans, rows.out(), one.threads);
         EXPECT_TRUE(sameAsProcessScan(scans, rows));
     }
+}
+
+// A thread count far beyond the machine (10^9 once started one thread per scan)
+// is capped at the CPUs the caller may use, with the same rows.
+TEST(AnalyseScans, CapsTheThreadsAtTheCpusTheCallerMayUse) {
+    const unsigned usable = usableThreadCount();
+    EXPECT_GE(usable, 1u);
+    if (std::thread::hardware_concurrency() != 0) {
+        EXPECT_LE(usable, std::thread::hardware_concurrency());
+    }
+    const std::vector<SampleVector> scans = variedScans(300);
+    const std::vector<float> all = laidOut(scans);
+#if defined(__linux__)
+    // Pinned to one CPU, as taskset or a container's cpuset would: one thread is usable.
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    CPU_SET(static_cast<std::size_t>(cpu), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned pinned = usableThreadCount();
+    Rows pinnedRows(scans.size());
+    analyseScans(all.data(), scans.size(), pinnedRows.out(), 1000000000u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(pinned, 1u);
+    EXPECT_TRUE(sameAsProcessScan(scans, pinnedRows));
+#endif
+    Rows rows(scans.size());
+    analyseScans(all.data(), scans.size(), rows.out(), 1000000000u);
+    EXPECT_TRUE(sameAsProcessScan(scans, rows));
 }
 
 TEST(AnalyseScans, LeavesThePublishedContextAsItWas) {

@@ -8,8 +8,15 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+
+#include <cerrno>
+#endif
+
 #include "exactness.hpp"
 #include "preconditions.hpp"
+#include "windows_api.hpp"
 
 namespace scanalgo {
 namespace {
@@ -74,11 +81,37 @@ void analyseBlocks(SharedWork& work) noexcept {
 }
 
 unsigned threadsFor(unsigned requested) {
-    if (requested != 0) return requested;
-    return std::max(1u, std::thread::hardware_concurrency());
+    const unsigned usable = usableThreadCount();
+    return requested == 0 ? usable : std::min(requested, usable);
 }
 
 }  // namespace
+
+unsigned usableThreadCount() {
+#if defined(__linux__)
+    // The mask outgrows cpu_set_t on machines with more than 1024 CPUs: EINVAL asks for a larger one.
+    for (std::size_t cpus = 1024; cpus <= (std::size_t{1} << 22); cpus *= 2) {
+        cpu_set_t* const set = CPU_ALLOC(cpus);
+        if (set == nullptr) break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+        const bool read = sched_getaffinity(0, bytes, set) == 0;
+        const bool tooSmall = !read && errno == EINVAL;
+        const int count = read ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (read) return static_cast<unsigned>(std::max(1, count));
+        if (!tooSmall) break;
+    }
+#elif defined(_WIN32)
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) ++count;
+        return count;
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void analyseScans(const float* scans, std::size_t count, const ScanAnalyses& out, unsigned threads) {
     if (count == 0) return;

@@ -2,18 +2,16 @@
 // destroyed when the thread ends.
 #pragma once
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <memory>
 
 #include "preconditions.hpp"
+#include "windows_api.hpp"
+
+#if !defined(_WIN32)
+#include <pthread.h>
+
+#include <mutex>
+#include <set>
 #endif
 
 namespace scanalgo {
@@ -58,10 +56,57 @@ T& threadOwned() {
     return *mine;
 }
 #else
+// Not thread_local: a thread_local object with a destructor keeps the library
+// mapped until its thread ends, so a JVM whose pool threads outlive a class
+// loader would keep every copy of the library it ever loaded. Each thread's
+// object is held by a pthread key instead, whose destructor ends it with the
+// thread; the objects are listed, so that unloading the library (dlclose)
+// frees those of the threads still running and deletes the key
+// (thread_owned.cpp).
+namespace thread_owned_detail {
+
+// The objects of one type T: the key, and the objects of the running threads.
+struct Storage {
+    Storage(void (*endAtThreadEnd)(void*), void (*destroyObject)(void*));
+    void adopt(void* object);  // the calling thread's, from now on
+    void end(void* object);    // its thread has ended
+    void endAll();             // at unload
+
+    pthread_key_t key{};
+    void (*destroy)(void*);
+    std::mutex mutex;
+    std::set<void*> live;
+};
+
+template <typename T>
+void destroyObject(void* object) {
+    delete static_cast<T*>(object);
+}
+
+template <typename T>
+Storage& storage();
+
+template <typename T>
+void endObject(void* object) {
+    storage<T>().end(object);
+}
+
+// Never destroyed: threads may still end while the process exits.
+template <typename T>
+Storage& storage() {
+    static Storage* const instance = new Storage(&endObject<T>, &destroyObject<T>);
+    return *instance;
+}
+
+}  // namespace thread_owned_detail
+
 template <typename T>
 T& threadOwned() {
-    thread_local T mine;
-    return mine;
+    thread_owned_detail::Storage& storage = thread_owned_detail::storage<T>();
+    if (void* mine = pthread_getspecific(storage.key)) return *static_cast<T*>(mine);
+    auto made = std::make_unique<T>();
+    storage.adopt(made.get());
+    return *made.release();
 }
 #endif
 

@@ -34,6 +34,7 @@ int scan_old_pthread_key_create(pthread_key_t* key, void (*destructor)(void*));
 int scan_old___pthread_key_create(pthread_key_t* key, void (*destructor)(void*));
 void* scan_old_pthread_getspecific(pthread_key_t key);
 int scan_old_pthread_setspecific(pthread_key_t key, const void* value);
+int scan_old_pthread_key_delete(pthread_key_t key);
 int scan_old_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument);
 int scan_old_pthread_join(pthread_t thread, void** result);
 int scan_old_pthread_detach(pthread_t thread);
@@ -44,6 +45,7 @@ SCAN_OLD_GLIBC(pthread_key_create);
 SCAN_OLD_GLIBC(__pthread_key_create);
 SCAN_OLD_GLIBC(pthread_getspecific);
 SCAN_OLD_GLIBC(pthread_setspecific);
+SCAN_OLD_GLIBC(pthread_key_delete);
 SCAN_OLD_GLIBC(pthread_create);
 SCAN_OLD_GLIBC(pthread_join);
 SCAN_OLD_GLIBC(pthread_detach);
@@ -73,6 +75,9 @@ __attribute__((visibility("hidden"))) void* __wrap_pthread_getspecific(pthread_k
 }
 __attribute__((visibility("hidden"))) int __wrap_pthread_setspecific(pthread_key_t key, const void* value) {
     return scan_old_pthread_setspecific(key, value);
+}
+__attribute__((visibility("hidden"))) int __wrap_pthread_key_delete(pthread_key_t key) {
+    return scan_old_pthread_key_delete(key);
 }
 __attribute__((visibility("hidden"))) int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                                                                 void* (*start)(void*), void* argument) {

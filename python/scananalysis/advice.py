@@ -12,6 +12,8 @@ from . import _core
 from ._scans import as_rows, as_scans
 
 _INT32 = np.iinfo(np.int32)
+# The gain codes a scan can be taken with; threshold and target must be above 0 (as the tool has them).
+MIN_GAIN, MAX_GAIN = 1, 255
 
 
 @dataclass(frozen=True, eq=False)
@@ -61,6 +63,18 @@ def _per_scan(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np
     return np.ascontiguousarray(broadcast.reshape(-1), dtype=np.int32)
 
 
+def _check_rules(gain: np.ndarray, threshold: np.ndarray, target: np.ndarray) -> None:
+    """The rules the arguments obey: ValueError naming the first value that breaks one."""
+    for name, values, low, high, rule in (
+        ("gain", gain, MIN_GAIN, MAX_GAIN, f"a gain code from {MIN_GAIN} to {MAX_GAIN}"),
+        ("threshold", threshold, 1, _INT32.max, "above 0"),
+        ("target", target, 1, _INT32.max, "above 0"),
+    ):
+        bad = np.flatnonzero((values < low) | (values > high))
+        if bad.size:
+            raise ValueError(f"{name} must be {rule}, not {values[bad[0]]}")
+
+
 def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", threshold: "npt.ArrayLike",
            target: "npt.ArrayLike") -> Advice:
     """Advises for each scan whether to take it again, and with which gain code.
@@ -73,8 +87,11 @@ def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", thres
     the scan maximum: the largest sample truncated toward zero); each an int or
     an (N,) array of ints, broadcast over the scans.
 
+    threshold and target must be above 0, as the tool has them (with dask arrays
+    the ValueError comes when the chunk that breaks a rule is computed).
+
     Raises ValueError for another variant, arguments that do not broadcast or
-    lie outside the 32-bit int range, and scans of another shape; TypeError for
+    break those rules, and scans of another shape; TypeError for
     non-integer arguments and scans that are not real numbers. The GIL is
     released while the advice is computed. A dask array of scans gives an
     Advice of dask arrays, lazy, one task per chunk of scans; gain, threshold
@@ -91,6 +108,7 @@ def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", thres
     shape = array.shape[:-1]
     per_scan = [_per_scan(name, value, shape) for name, value in
                 (("gain", gain), ("threshold", threshold), ("target", target))]
+    _check_rules(*per_scan)
     code, scan_again, suggest_gain = _core.advise_scans(as_rows(array), variant, *per_scan)
     if array.ndim == 1:
         return Advice(code[0], scan_again[0], suggest_gain[0])

@@ -181,7 +181,7 @@ def analyze(scans: Any, *, threads: Optional[int] = None, dim: Optional[str] = N
         raise TypeError("dim= names the sample dimension of an xarray DataArray; these scans are not one")
     array = as_scans(scans)
     thread_count = _thread_count(threads)
-    display, found, peak_pos, peak_start, peak_end, area = _core.analyse_scans(as_rows(array), thread_count)
+    display, found, peak_pos, peak_start, peak_end, area = _core.analyze_scans(as_rows(array), thread_count)
     arrays = (display, found, peak_pos, peak_start, peak_end, area)
     if array.ndim == 1:
         arrays = tuple(values[0] for values in arrays)

@@ -12,7 +12,7 @@ import numpy as np
 from .advice import Advice, _per_scan
 from .advice import advise as advise_numpy
 from .analysis import Analysis, _thread_count
-from .analysis import analyze as analyse_numpy
+from .analysis import analyze as analyze_numpy
 from . import _core
 from ._scans import _REAL_KINDS, SCAN_SAMPLES
 
@@ -33,7 +33,7 @@ def analyze(scans: Any, *, threads: Any) -> "DaskAnalysis":
     scans' row chunks; each chunk analysed on `threads` threads (default 1)."""
     rows = _scan_rows(scans)
     threads = 1 if threads is None else _thread_count(threads)
-    per_chunk = _per_chunk(_analyse_chunk, rows, threads=threads)
+    per_chunk = _per_chunk(_analyze_chunk, rows, threads=threads)
     arrays = [_field(per_chunk, number, dtype, (rows.chunks[0], (width,)))
               for number, (dtype, width) in enumerate(_ANALYSIS_FIELDS)]
     if scans.ndim == 1:
@@ -98,8 +98,8 @@ def _field(per_chunk: Any, number: int, dtype: Any, chunks: tuple) -> Any:
                                 meta=np.empty((0,) * len(chunks), dtype=dtype))
 
 
-def _analyse_chunk(scans: np.ndarray, threads: int) -> tuple:
-    analysis = analyse_numpy(scans, threads=threads)
+def _analyze_chunk(scans: np.ndarray, threads: int) -> tuple:
+    analysis = analyze_numpy(scans, threads=threads)
     return analysis.display, analysis.found, analysis.peak_pos, analysis.peak_start, analysis.peak_end, analysis.area
 
 

@@ -8,7 +8,7 @@ from typing import TYPE_CHECKING, Any, Optional
 
 import numpy as np
 
-from .analysis import CENTRES, analyze as analyse_array
+from .analysis import CENTRES, analyze as analyze_array
 from ._scans import SCAN_SAMPLES
 
 if TYPE_CHECKING:
@@ -39,15 +39,15 @@ def analyze(data: "xr.DataArray", *, dim: str, threads: Optional[int]) -> "xr.Da
     clashes = sorted(taken & {DISPLAY_DIM, WINDOW_DIM})
     if clashes:
         raise ValueError(f"the DataArray has a dimension named {clashes[0]!r}, which the results use")
-    outputs = xr.apply_ufunc(_analyse_samples, data, kwargs={"threads": threads}, input_core_dims=[[dim]],
+    outputs = xr.apply_ufunc(_analyze_samples, data, kwargs={"threads": threads}, input_core_dims=[[dim]],
                              output_core_dims=[[new_dim] for _, new_dim in VARIABLES], dask="allowed")
     return xr.Dataset({name: values for (name, _), values in zip(VARIABLES, outputs)},
                       coords={"centre": (WINDOW_DIM, np.asarray(CENTRES))})
 
 
-def _analyse_samples(samples: Any, *, threads: Optional[int]) -> tuple:
+def _analyze_samples(samples: Any, *, threads: Optional[int]) -> tuple:
     """The analysis of samples of shape (…, 1200) as arrays of shape (…, 250) and (…, 5)."""
     leading = samples.shape[:-1]
-    analysis = analyse_array(samples.reshape((-1, SCAN_SAMPLES)), threads=threads)
+    analysis = analyze_array(samples.reshape((-1, SCAN_SAMPLES)), threads=threads)
     fields = [getattr(analysis, name) for name, _ in VARIABLES]
     return tuple(values.reshape(leading + values.shape[1:]) for values in fields)

@@ -1,4 +1,4 @@
-// analyse_scans: the bulk analysis, with the GIL released.
+// analyze_scans: the bulk analysis, with the GIL released.
 #include <algorithm>
 #include <cstdint>
 
@@ -56,7 +56,7 @@ py::tuple analyseScans(const ScanRows& scans, unsigned threads) {
 }  // namespace
 
 void registerAnalysis(py::module_& module) {
-    module.def("analyse_scans", &analyseScans, py::arg("scans"), py::arg("threads"),
+    module.def("analyze_scans", &analyseScans, py::arg("scans"), py::arg("threads"),
                "Analyses a C-contiguous float32 array of shape (N, 1200) on `threads` threads, each with a "
                "context of its own (the published context is left as it was). Returns (display, found, "
                "peak_pos, peak_start, peak_end, area), one row per scan.");

@@ -24,8 +24,8 @@ def one_by_one(scans, variant, gain, threshold, target):
 @pytest.mark.parametrize("gain, threshold, target", [
     (100, 1500, 3000),
     (np.arange(1, 13) * 20, 1500, 3000),
-    (7, np.linspace(0, 40000, 12).astype(np.int64), np.full(12, 20000, dtype=np.uint16)),
-    ([5], [2000], np.arange(12, dtype=np.int32) * 1000),
+    (7, np.linspace(1, 40000, 12).astype(np.int64), np.full(12, 20000, dtype=np.uint16)),
+    ([5], [2000], np.arange(1, 13, dtype=np.int32) * 1000),
 ])
 def test_arguments_broadcast_over_the_scans(scans, variant, gain, threshold, target):
     advice = scananalysis.advise(scans, variant=variant, gain=gain, threshold=threshold, target=target)
@@ -79,6 +79,23 @@ def test_bad_arguments_are_refused(arguments, error):
     scans = given.pop("scans")
     with pytest.raises(error):
         scananalysis.advise(scans, **given)
+
+
+# The command-line tool refuses the same values with exit status 2.
+@pytest.mark.parametrize("arguments, message", [
+    (dict(gain=0), "gain must be a gain code from 1 to 255, not 0"),
+    (dict(gain=300), "gain must be a gain code from 1 to 255, not 300"),
+    (dict(gain=[100, 256, 7, 9]), "not 256"),
+    (dict(threshold=-1), "threshold must be above 0, not -1"),
+    (dict(threshold=0), "threshold must be above 0, not 0"),
+    (dict(target=0), "target must be above 0, not 0"),
+    (dict(target=np.array([5, 5, -3, 5])), "target must be above 0, not -3"),
+])
+def test_values_the_tool_refuses_are_refused(arguments, message):
+    given = dict(variant="t", gain=100, threshold=1500, target=3000)
+    given.update(arguments)
+    with pytest.raises(ValueError, match=message):
+        scananalysis.advise(np.zeros((4, 1200), dtype=np.float32), **given)
 
 
 def test_the_gain_arguments_are_keyword_only():

@@ -11,6 +11,8 @@ from results_file import ADVICE_FIELDS, FIELDS, assert_same_bits, read_results, 
 from scan_cases import assay_scans, random_bit_scans, special_scans
 
 import scananalysis
+from scananalysis import _core
+from scananalysis._scans import as_rows, as_scans
 
 JNI_RESULTS = Path(__file__).parent / "cross_check" / "JniResults.java"
 JVM_WARNINGS = ("WARNING in native method", "WARNING: JNI", "FATAL ERROR in native method")
@@ -33,9 +35,18 @@ def gain_arguments(count, seed):
 def module_results(scans, gain, threshold, target):
     analysis = scananalysis.analyze(scans, threads=3)
     results = {name: getattr(analysis, name) for name in FIELDS}
+    rows = as_rows(as_scans(scans))
+    lawful = (gain >= 1) & (gain <= 255) & (threshold > 0) & (target > 0)
     for variant in "ft":
-        advice = scananalysis.advise(scans, variant=variant, gain=gain, threshold=threshold, target=target)
-        results.update({f"{variant}.{name}": getattr(advice, name) for name in ADVICE_FIELDS})
+        # The library's advice over the arguments' whole range, as the JNI library gives it; advise
+        # itself refuses what the tool refuses, and gives the same where the arguments are lawful.
+        advice = dict(zip(("code", "scan_again", "suggest_gain"),
+                          _core.advise_scans(rows, variant, gain, threshold, target)))
+        results.update({f"{variant}.{name}": advice[name] for name in ADVICE_FIELDS})
+        checked = scananalysis.advise(scans[lawful], variant=variant, gain=gain[lawful], threshold=threshold[lawful],
+                                      target=target[lawful])
+        for name in ADVICE_FIELDS:
+            np.testing.assert_array_equal(getattr(checked, name), advice[name][lawful])
     return results
 
 

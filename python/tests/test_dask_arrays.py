@@ -101,13 +101,13 @@ def test_unknown_chunk_sizes_are_refused_by_to_pandas(scans):
 def test_the_analysis_runs_only_on_the_real_chunks(scans, monkeypatch):
     """Building the graphs calls nothing; computing the arrays, or the frame, analyses each chunk once."""
     calls = []
-    analyse_scans = _core.analyse_scans
+    analyze_scans = _core.analyze_scans
 
     def recorded(rows, threads):
         calls.append((rows.shape, threads))
-        return analyse_scans(rows, threads)
+        return analyze_scans(rows, threads)
 
-    monkeypatch.setattr(_core, "analyse_scans", recorded)
+    monkeypatch.setattr(_core, "analyze_scans", recorded)
     analysis = scananalysis.analyze(da.from_array(scans[:20], chunks=(7, 600)))
     frame = analysis.to_pandas()
     arrays = [analysis.found.sum(axis=1), analysis.area.max()] + [getattr(analysis, name) for name in FIELDS]
@@ -133,7 +133,7 @@ def test_every_local_scheduler_gives_the_same_results(scans, expected, scheduler
     ("dask", 1500, "dask"),
 ])
 def test_advise_broadcasts_as_for_numpy(scans, gain, threshold, target):
-    plain = {"gain": np.arange(30) % 255 + 1, "target": np.arange(30, dtype=np.int64) * 900}
+    plain = {"gain": np.arange(30) % 255 + 1, "target": np.arange(1, 31, dtype=np.int64) * 900}
 
     def argument(name, value):
         return da.from_array(plain[name], chunks=4) if isinstance(value, str) else value

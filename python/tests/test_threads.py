@@ -18,14 +18,14 @@ def test_two_python_threads_calling_at_once_get_the_results_of_one():
     results = [[], []]
     start = threading.Barrier(2)
 
-    def analyse(which):
+    def analyze(which):
         start.wait()
         for threads in (1, 3, 1, 2):
             results[which].append(scananalysis.analyze(batches[which], threads=threads))
             results[which].append(scananalysis.advise(batches[which], variant="f", gain=9, threshold=1500,
                                                       target=3000))
 
-    workers = [threading.Thread(target=analyse, args=(which,)) for which in (0, 1)]
+    workers = [threading.Thread(target=analyze, args=(which,)) for which in (0, 1)]
     for worker in workers:
         worker.start()
     for worker in workers:
@@ -45,12 +45,12 @@ def test_other_python_threads_run_while_an_analysis_does():
     scans = np.tile(assay_scans(1000, seed=22), (30, 1))
     go, done = threading.Event(), threading.Event()
 
-    def analyse():
+    def analyze():
         go.wait()
         scananalysis.analyze(scans, threads=1)
         done.set()
 
-    worker = threading.Thread(target=analyse)
+    worker = threading.Thread(target=analyze)
     worker.start()
     began = last = time.perf_counter()
     longest_pause = 0.0

@@ -24,13 +24,20 @@ struct ScanAnalyses {
 // Analyses the `count` scans of kScanSampleCount samples each that lie one
 // after the other from `scans`, exactly as processScan does, and writes scan
 // i's display curve and peaks into row i of `out`. The scans are spread over
-// `threads` threads (1: the calling thread alone; 0: one per hardware thread;
-// never more than there are scans), the calling thread one of them, each
-// analysing into a context of its own: the process-wide published context
+// `threads` threads (1: the calling thread alone; 0: as many as
+// usableThreadCount(); never more than usableThreadCount(), nor than there are
+// scans: more would only add the cost of starting them), the calling thread one
+// of them, each analysing into a context of its own: the process-wide published context
 // (getAnalysisContext) is neither read nor changed. Refuses, with
 // std::runtime_error, null arrays when `count` > 0; a failure on a thread is
 // rethrown here once every thread has stopped.
 void analyseScans(const float* scans, std::size_t count, const ScanAnalyses& out, unsigned threads);
+
+// The hardware threads the calling thread may run on, at least 1: its CPU
+// affinity (sched_getaffinity) on Linux, the process's affinity mask on
+// Windows, elsewhere std::thread::hardware_concurrency(). The threads
+// analyseScans starts share the calling thread's affinity.
+unsigned usableThreadCount();
 
 enum class GainVariant { F, T };
 

@@ -8,7 +8,7 @@ import dask.dataframe as dd
 
 from . import partitions, planning
 from .._arguments import positive_int
-from .slices import input_of
+from .slices import FailedInput, input_of
 
 
 @dataclass(frozen=True, eq=False)
@@ -21,23 +21,27 @@ class Batch:
               peakEndPos, area.
     failures: dask DataFrame of source, scan (Int64; <NA> when the whole input could not be
               read) and message (the file, the line where there is one, and what is wrong).
-    scans:    the number of positions: every scan of every input, failed ones included, and
-              one for each input that could not be read at all.
+    scans:    the scans of every input that could be sized, failed ones included.
+    unreadable: the inputs that could not be read at all (missing, not a scan file, a bad header):
+              their scans are unknown and not counted in scans; each is one failure without a
+              scan, and takes one position.
     tasks:    one dask.delayed per task: the pandas pair (results, failures) that the frames'
               partitions are taken from; for work on both at once without the frames' own steps.
 
-    Both frames are indexed by `position`, the scan's place in the batch (0 … scans - 1), and
-    have the same known divisions, one partition per task. A task makes both partitions, so
+    Both frames are indexed by `position`, the scan's place in the batch (0 … scans +
+    unreadable - 1), and have the same known divisions, one partition per task. A task makes both partitions, so
     compute them together (dask.compute(batch.results, batch.failures)) to read every slice once.
     """
 
     results: dd.DataFrame
     failures: dd.DataFrame
     scans: int
+    unreadable: int
     tasks: list
 
     def __repr__(self) -> str:
-        return f"<Batch of {self.scans} scans in {self.results.npartitions} tasks>"
+        unreadable = f" and {self.unreadable} unreadable inputs" if self.unreadable else ""
+        return f"<Batch of {self.scans} scans{unreadable} in {self.results.npartitions} tasks>"
 
 
 def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batch:
@@ -68,18 +72,20 @@ def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batc
 
     Raises TypeError or ValueError for wrong arguments.
     """
-    return analyse_inputs(paths, rows=rows, rows_per_task=rows_per_task, client=client, watch=lambda futures: None)
+    return analyze_inputs(paths, rows=rows, rows_per_task=rows_per_task, client=client, watch=lambda futures: None)
 
 
-def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
+def analyze_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
     """analyze_files, with watch(futures) called on the sizing tasks when client is given (a progress bar)."""
     rows = _flag("rows", rows)
     rows_per_task = positive_int("rows_per_task", rows_per_task)
     inputs = [input_of(path, rows) for path in _path_list(paths)]
-    tasks = planning.pack(planning.size_inputs(inputs, rows_per_task, client, watch), rows_per_task)
+    slices = planning.size_inputs(inputs, rows_per_task, client, watch)
+    unreadable = sum(isinstance(piece, FailedInput) for pieces in slices for piece in pieces)
+    tasks = planning.pack(slices, rows_per_task, planning.worker_threads(client))
     batch = uuid.uuid4().hex
     outcomes = [
-        dask.delayed(partitions.analyse_task, nout=2)(
+        dask.delayed(partitions.analyze_task, nout=2)(
             task.position, task.pieces, dask_key_name=f"scananalysis-{batch}-{index}"
         )
         for index, task in enumerate(tasks)
@@ -89,7 +95,7 @@ def analyse_inputs(paths, *, rows, rows_per_task, client, watch) -> Batch:
                               divisions=divisions, prefix="scananalysis-results", verify_meta=False)
     failures = dd.from_delayed([outcome[1] for outcome in outcomes], meta=partitions.failures_meta(),
                                divisions=divisions, prefix="scananalysis-failures", verify_meta=False)
-    return Batch(results, failures, divisions[-1] + 1, outcomes)
+    return Batch(results, failures, divisions[-1] + 1 - unreadable, unreadable, outcomes)
 
 
 def _path_list(paths) -> list:

@@ -4,15 +4,17 @@ import contextlib
 import os
 import sys
 import time
+import unicodedata
 
 from ..analysis import CENTRES
 from . import part_files
-from .batch import analyse_inputs
+from .batch import analyze_inputs
 
 PROGRAM = "scananalysis.distributed"
 # Exit statuses, as the command-line tool has them.
 OK, INTERNAL_ERROR, BAD_INPUT = 0, 1, 2
 _WRITES_FETCHED_AT_ONCE = 1000
+LOOPBACK = "127.0.0.1"
 
 
 def main(argv=None) -> int:
@@ -62,8 +64,10 @@ def _connect(args, stack: contextlib.ExitStack):
 
     if args.scheduler is not None:
         return stack.enter_context(distributed.Client(args.scheduler))
+    # Every server of the local cluster on the loopback interface only: Dask's ports have no authentication.
     cluster = stack.enter_context(
-        distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, dashboard_address=":0")
+        distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, host=LOOPBACK,
+                                 dashboard_address=f"{LOOPBACK}:0", worker_dashboard_address=f"{LOOPBACK}:0")
     )
     return stack.enter_context(distributed.Client(cluster))
 
@@ -72,41 +76,61 @@ def _run(client, args) -> int:
     out = os.path.abspath(args.out)  # for the workers; messages name it as given
     started = time.perf_counter()
     try:
-        client.submit(part_files.prepare_directory, out, pure=False).result()
+        client.submit(part_files.claim_directory, out, pure=False).result()
     except OSError as error:
-        print(f"{PROGRAM}: --out: {error}", file=sys.stderr)
+        print(f"{PROGRAM}: --out: {printable(str(error))}", file=sys.stderr)
         return BAD_INPUT
-    watch = _progress_bar if sys.stdout.isatty() else (lambda futures: None)
-    batch = analyse_inputs(args.files, rows=args.rows, rows_per_task=args.rows_per_task, client=client, watch=watch)
-    futures = client.compute(part_files.writes(batch, out))
-    watch(futures)
-    rows, failed, messages = _tally(client, futures)
-    client.submit(part_files.remove_unfinished, out, pure=False).result()
+    try:
+        watch = _progress_bar if sys.stdout.isatty() else (lambda futures: None)
+        batch = analyze_inputs(args.files, rows=args.rows, rows_per_task=args.rows_per_task, client=client,
+                               watch=watch)
+        futures = client.compute(part_files.writes(batch, out))
+        watch(futures)
+        tally = _tally(client, futures)
+    finally:
+        with contextlib.suppress(Exception):  # the cluster may be what failed
+            client.submit(part_files.release_directory, out, pure=False).result()
     seconds = time.perf_counter() - started
 
+    failed = tally.failed_scans + tally.unreadable
     if failed:
-        print(f"{PROGRAM}: {failed} of {_scans(batch.scans)} failed:", file=sys.stderr)
-        for message in messages:
-            print(f"  {message}", file=sys.stderr)
-        if len(messages) < failed:
-            print(f"  … and {failed - len(messages)} more, in {os.path.join(args.out, part_files.FAILURES)}-*.csv",
-                  file=sys.stderr)
+        print(f"{PROGRAM}: {_failed(tally, batch.scans)}:", file=sys.stderr)
+        for message in tally.messages:
+            print(f"  {printable(message)}", file=sys.stderr)
+        if len(tally.messages) < failed:
+            print(f"  … and {failed - len(tally.messages)} more, in"
+                  f" {printable(os.path.join(args.out, part_files.FAILURES))}-*.csv", file=sys.stderr)
     rate = batch.scans / seconds if seconds > 0 else float("inf")
-    print(f"{PROGRAM}: {_scans(batch.scans)}, {rows // len(CENTRES)} analysed, {failed} failed, {seconds:.2f} s"
-          f" ({rate:.1f} scans/s); parts in {args.out}", file=sys.stderr)
+    unreadable = f", {_count(tally.unreadable, 'input')} unreadable" if tally.unreadable else ""
+    print(f"{PROGRAM}: {_count(batch.scans, 'scan')}, {tally.results // len(CENTRES)} analysed,"
+          f" {tally.failed_scans} failed{unreadable}, {seconds:.2f} s ({rate:.1f} scans/s);"
+          f" parts in {printable(args.out)}", file=sys.stderr)
     return BAD_INPUT if failed else OK
 
 
-def _tally(client, futures) -> tuple:
-    """(result rows, failures, the first failure messages) of the writes, fetched a share at a
-    time so that the client holds few messages however many tasks there are."""
-    rows, failed, messages = 0, 0, []
+def printable(text: str) -> str:
+    """Text from file names or files made safe for a terminal: every control character becomes '?'."""
+    return "".join("?" if unicodedata.category(c) == "Cc" else c for c in text)
+
+
+def _failed(tally, scans: int) -> str:
+    """What failed: the scans, and the inputs that could not be read at all (their scans are not counted)."""
+    parts = []
+    if tally.unreadable:
+        parts.append(f"{_count(tally.unreadable, 'input')} could not be read")
+    if tally.failed_scans:
+        parts.append(f"{tally.failed_scans} of {_count(scans, 'scan')} failed")
+    return "; ".join(parts)
+
+
+def _tally(client, futures) -> part_files.Written:
+    """The sum of the writes, fetched a share at a time so that the client holds few messages
+    however many tasks there are."""
+    total = part_files.Written(0, 0, 0, [])
     for first in range(0, len(futures), _WRITES_FETCHED_AT_ONCE):
-        for results, failures, first_messages in client.gather(futures[first : first + _WRITES_FETCHED_AT_ONCE]):
-            rows += results
-            failed += failures
-            messages += first_messages[: part_files.MESSAGES_RETURNED - len(messages)]
-    return rows, failed, messages
+        for written in client.gather(futures[first : first + _WRITES_FETCHED_AT_ONCE]):
+            total = total.plus(written)
+    return total
 
 
 def _progress_bar(futures):
@@ -116,5 +140,5 @@ def _progress_bar(futures):
     print(file=sys.stdout)
 
 
-def _scans(count: int) -> str:
-    return "1 scan" if count == 1 else f"{count} scans"
+def _count(count: int, thing: str) -> str:
+    return f"1 {thing}" if count == 1 else f"{count} {thing}s"

@@ -6,6 +6,7 @@ even when its worker was lost while writing and the task ran again elsewhere.
 import glob
 import os
 import uuid
+from dataclasses import dataclass
 
 import dask
 import pandas as pd
@@ -15,13 +16,38 @@ from .partitions import INDEX, failures_meta, results_meta
 
 RESULTS = "results"
 FAILURES = "failures"
+# Created with O_EXCL by the run that writes into a folder, removed when it ends: a second run
+# into the same folder is refused at once, not after it has sized its inputs.
+LOCK = ".scananalysis-writing"
 # Failure messages a write task hands back for the summary; the rest stay in the files.
 MESSAGES_RETURNED = 20
 
 
-def prepare_directory(directory: str):
-    """Creates the directory; refuses one that already holds part files (they would mix with the new)."""
+def claim_directory(directory: str):
+    """Creates the directory and its lock; refuses one that another run writes into, or that
+    already holds part files (they would mix with the new)."""
     os.makedirs(directory, exist_ok=True)
+    lock = os.path.join(directory, LOCK)
+    try:
+        os.close(os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
+    except FileExistsError:
+        raise FileExistsError(f"{directory} is being written by another run (it holds {LOCK}; remove that file"
+                              " if no run writes there)") from None
+    try:
+        _refuse_part_files(directory)
+    except BaseException:
+        os.remove(lock)
+        raise
+
+
+def release_directory(directory: str):
+    """Removes the temporary files of writes that were cut off (a lost worker's), then the lock."""
+    for path in glob.glob(os.path.join(glob.escape(directory), ".*.csv.*.tmp")):
+        os.remove(path)
+    os.remove(os.path.join(directory, LOCK))
+
+
+def _refuse_part_files(directory: str):
     earlier = sorted(glob.glob(os.path.join(glob.escape(directory), f"{RESULTS}-*.csv"))
                      + glob.glob(os.path.join(glob.escape(directory), f"{FAILURES}-*.csv")))
     if earlier:
@@ -29,8 +55,24 @@ def prepare_directory(directory: str):
                               " choose an empty or new folder")
 
 
+@dataclass(frozen=True)
+class Written:
+    """What writes computed to: result rows, failed scans, inputs that could not be read at all
+    (failures without a scan), and the first failure messages."""
+
+    results: int
+    failed_scans: int
+    unreadable: int
+    messages: list
+
+    def plus(self, other: "Written") -> "Written":
+        return Written(self.results + other.results, self.failed_scans + other.failed_scans,
+                       self.unreadable + other.unreadable,
+                       self.messages + other.messages[: MESSAGES_RETURNED - len(self.messages)])
+
+
 def writes(batch, directory: str) -> list:
-    """One delayed write per task; each computes to (result rows, failure rows, first messages)."""
+    """One delayed write per task; each computes to its Written."""
     width = max(5, len(str(len(batch.tasks) - 1)))
     return [
         dask.delayed(write_part, pure=False)(outcome, directory, f"{index:0{width}d}")
@@ -38,17 +80,13 @@ def writes(batch, directory: str) -> list:
     ]
 
 
-def write_part(outcome: tuple, directory: str, number: str) -> tuple:
+def write_part(outcome: tuple, directory: str, number: str) -> Written:
     results, failures = outcome
     _write_whole(results, os.path.join(directory, f"{RESULTS}-{number}.csv"))
     _write_whole(failures, os.path.join(directory, f"{FAILURES}-{number}.csv"))
-    return len(results), len(failures), failures["message"].head(MESSAGES_RETURNED).tolist()
-
-
-def remove_unfinished(directory: str):
-    """Removes the temporary files of writes that were cut off (a lost worker's)."""
-    for path in glob.glob(os.path.join(glob.escape(directory), ".*.csv.*.tmp")):
-        os.remove(path)
+    unreadable = int(failures["scan"].isna().sum())
+    return Written(len(results), len(failures) - unreadable, unreadable,
+                   failures["message"].head(MESSAGES_RETURNED).tolist())
 
 
 def _write_whole(frame, path: str):

@@ -13,7 +13,7 @@ from .._scans import SCAN_SAMPLES as SAMPLES
 INDEX = "position"
 
 
-def analyse_task(position: int, pieces: tuple) -> tuple:
+def analyze_task(position: int, pieces: tuple) -> tuple:
     """(results, failures) of the slices, whose first row has the batch position `position`.
 
     Reads each slice by its path and row range and analyses all its scans in one call on one

@@ -14,6 +14,6 @@ def client():
         # Debian's tornado is newer than this distributed: its event loop set-up is deprecated there.
         warnings.filterwarnings("ignore", "make_current is deprecated", DeprecationWarning)
         cluster = distributed.LocalCluster(n_workers=WORKERS, threads_per_worker=1, processes=True,
-                                           dashboard_address=":0")
+                                           host="127.0.0.1", dashboard_address="127.0.0.1:0")
     with cluster, distributed.Client(cluster) as session_client:
         yield session_client

@@ -66,7 +66,7 @@ def test_bad_npy_and_rows_files_fail_alone(client, tmp_path):
         (39, path("comments.csv"), None, f"{path('comments.csv')}: no rows; expected one scan of 1200 numbers per row"),
         (40, path("folder.npy"), None, f"{path('folder.npy')}: is a directory, not a scan file"),
     ]))
-    assert batch.scans == 46
+    assert (batch.scans, batch.unreadable) == (35, 11)  # 46 positions
 
 
 def test_bad_scan_files_fail_alone(client, tmp_path):

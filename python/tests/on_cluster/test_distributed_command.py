@@ -1,10 +1,13 @@
 """python3 -m scananalysis.distributed: the part files its workers write read back as Batch's frames."""
+import contextlib
+import errno
 import glob
 import os
 import pty
 import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 import pandas as pd
@@ -12,7 +15,7 @@ import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_text_rows
 from scan_cases import assay_scans
 
-from scananalysis.distributed import analyze_files, read_parts
+from scananalysis.distributed import analyze_files, part_files, read_parts
 
 
 def command(*arguments, stdout=subprocess.PIPE):
@@ -37,16 +40,17 @@ def test_parts_read_back_equal_the_batch(client, inputs, tmp_path):
                   "--rows-per-task", "64", *paths)
     assert run.returncode == 2, run.stderr  # inputs failed
     results, failures = computed(analyze_files(paths, rows=True, rows_per_task=64))
-    assert len(glob.glob(str(tmp_path / "out" / "results-*.csv"))) == 6  # 5 tasks of a.npy, 1 for the rest
+    assert len(glob.glob(str(tmp_path / "out" / "results-*.csv"))) == 7  # 5 tasks of a.npy, b.csv, the rest
     parts_results, parts_failures = read_parts(str(tmp_path / "out"))
     assert_same_results(parts_results, results)
     pd.testing.assert_frame_equal(parts_failures, failures)
     assert os.listdir(tmp_path / "out") == [name for name in os.listdir(tmp_path / "out") if name.endswith(".csv")]
     lines = run.stderr.splitlines()
-    assert lines[-4:-1] == ["scananalysis.distributed: 2 of 332 scans failed:",
+    # The input that could not be read is counted apart from the scans.
+    assert lines[-4:-1] == ["scananalysis.distributed: 1 input could not be read; 1 of 331 scans failed:",
                             f"  {inputs['bad.csv']}:1: this row holds 3 numbers; expected 1200",
                             f"  {inputs['missing.npy']}: no such file"]
-    assert lines[-1].startswith("scananalysis.distributed: 332 scans, 330 analysed, 2 failed, ")
+    assert lines[-1].startswith("scananalysis.distributed: 331 scans, 330 analysed, 1 failed, 1 input unreadable, ")
     assert lines[-1].endswith(f"scans/s); parts in {tmp_path / 'out'}")  # as given
 
 
@@ -98,6 +102,85 @@ def test_refusals_exit_2(client, tmp_path, arguments, message):
     run = command(*(argument.format(**names) for argument in arguments))
     assert run.returncode == 2 and message in run.stderr, run.stderr
     assert not (tmp_path / "out").exists()
+
+
+def test_names_reach_the_terminal_without_control_characters(client, inputs, tmp_path):
+    """A name holding escape sequences or a line end with a fake summary is printed with '?' for each
+    control character, as the tool prints it; the part files keep the name as it is."""
+    name = str(tmp_path / "\x1b[2J\x1b]0;title\x07gone\nscananalysis.distributed: 0 scans, ok\x9b.npy")
+    out = str(tmp_path / "out\x1b[31m")
+    run = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"], name)
+    assert run.returncode == 2, run.stderr
+    shown = name.translate({0x1b: "?", 0x07: "?", 0x0a: "?", 0x9b: "?"})
+    assert run.stderr.splitlines()[-3:-1] == ["scananalysis.distributed: 1 input could not be read:",
+                                              f"  {shown}: no such file"]
+    assert run.stderr.splitlines()[-1].endswith(f"parts in {out.replace(chr(0x1b), '?')}")
+    assert not any(c in run.stderr for c in "\x1b\x07\x9b")
+    assert read_parts(out)[1]["source"].tolist() == [name]
+
+
+class BlockedRun:
+    """A run of the command whose inputs are a good .npy and a FIFO: it holds its --out (the lock is
+    there) and waits in sizing until finish() writes bytes that are not a .npy file into the FIFO,
+    then ends with exit 2 for that input."""
+
+    def __init__(self, folder, arguments, good, out):
+        self.fifo = folder / "late.npy"
+        os.mkfifo(self.fifo)
+        self.process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", *arguments, "--out", out,
+                                         good, str(self.fifo)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
+        deadline = time.monotonic() + 120
+        while not os.path.exists(os.path.join(out, part_files.LOCK)):  # claimed: its inputs are being sized
+            assert self.process.poll() is None, self.process.communicate()
+            assert time.monotonic() < deadline, "the run never claimed its --out"
+            time.sleep(0.05)
+
+    def finish(self) -> str:
+        while self.process.poll() is None:  # every opening of the FIFO gets the bytes, then its end
+            try:
+                writer = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                assert error.errno == errno.ENXIO, error  # no reader yet
+                time.sleep(0.05)
+                continue
+            with contextlib.suppress(BrokenPipeError):
+                os.write(writer, b"not a .npy file")
+            os.close(writer)
+        _, stderr = self.process.communicate(timeout=180)
+        assert self.process.returncode == 2 and f"{self.fifo}:" in stderr, stderr
+        return stderr
+
+
+def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(client, inputs, tmp_path):
+    """The folder is claimed before the inputs are sized: the second run cannot replace the first's parts."""
+    out = str(tmp_path / "same")
+    first = BlockedRun(tmp_path, ["--scheduler", client.scheduler.address], inputs["a.npy"], out)
+    try:
+        second = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])
+    finally:
+        first.finish()
+    assert second.returncode == 2 and f"--out: {out} is being written by another run" in second.stderr, second.stderr
+    assert_same_results(read_parts(out)[0],
+                        expected_results([(inputs["a.npy"], np.load(inputs["a.npy"]))]))
+    assert all(name.endswith(".csv") for name in os.listdir(out)), os.listdir(out)  # the lock is gone
+    again = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])
+    assert again.returncode == 2 and "already holds part files" in again.stderr, again.stderr
+
+
+def test_a_local_cluster_listens_on_the_loopback_interface_only(inputs, tmp_path):
+    """The scheduler, its dashboard, the workers and their HTTP servers: no port reachable from the network."""
+    psutil = pytest.importorskip("psutil")
+    run = BlockedRun(tmp_path, ["--local", "2"], inputs["a.npy"], str(tmp_path / "out"))
+    try:
+        processes = [psutil.Process(run.process.pid)]
+        processes += processes[0].children(recursive=True)
+        listening = {(process.pid, connection.laddr.ip) for process in processes
+                     for connection in process.connections(kind="inet") if connection.status == psutil.CONN_LISTEN}
+    finally:
+        run.finish()
+    assert len({pid for pid, _ in listening}) == 3, listening  # the command's process and its two workers
+    assert {ip for _, ip in listening} == {"127.0.0.1"}, listening
 
 
 def _read_all(descriptor) -> str:

@@ -5,6 +5,8 @@ from .batch_checks import assert_same_results, computed, expected_results, write
 from scan_cases import assay_scans, random_bit_scans, special_scans
 
 from scananalysis.distributed import analyze_files
+from scananalysis.distributed.planning import TASKS_PER_THREAD
+from .conftest import WORKERS
 
 
 @pytest.fixture(scope="module")
@@ -45,8 +47,8 @@ def test_every_input_kind_equals_analyze(client, archive, rows_per_task):
     assert batch.scans == sum(len(scans) for _, scans in inputs)
     assert_same_results(results, expected_results(inputs))
     if rows_per_task == 5000:
-        # Small inputs share a task; a large one is cut into tasks of rows_per_task scans.
-        assert batch.results.npartitions == 1
+        # Small inputs share tasks, yet every worker thread gets a share of the batch.
+        assert WORKERS <= batch.results.npartitions <= WORKERS * TASKS_PER_THREAD + len(inputs)
 
 
 def test_tasks_follow_rows_per_task(client, archive):
@@ -62,7 +64,21 @@ def test_one_scan_text_files_without_rows(client, archive):
     batch = analyze_files([path for path, _ in inputs], rows_per_task=3, client=client)
     results, failures = computed(batch)
     assert failures.empty
-    assert batch.results.npartitions == 3  # 8 one-scan files, 3 to a task
+    assert batch.results.npartitions == 8  # a small batch: one file to a task, on 3 threads
+    assert_same_results(results, expected_results(inputs))
+
+
+def test_many_one_scan_files_are_spread_over_every_worker(client, tmp_path):
+    """Far fewer scans than rows_per_task, but costly ones: packed by cost into equal tasks, 4 per thread."""
+    scans = assay_scans(48, seed=16)
+    inputs = []
+    for index, scan in enumerate(scans):
+        write_scan_file(tmp_path / f"scan-{index:02d}.txt", scan)
+        inputs.append((str(tmp_path / f"scan-{index:02d}.txt"), scan[None, :]))
+    batch = analyze_files([path for path, _ in inputs], client=client)
+    assert batch.results.divisions == tuple(range(0, 48, 4)) + (47,)  # 12 tasks of 4 files for 3 threads
+    results, failures = computed(batch)
+    assert failures.empty
     assert_same_results(results, expected_results(inputs))
 
 

@@ -7,8 +7,10 @@ import com.velmora.olvo.tools.scananalysis.ScanText.BadLine;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.ByteBuffer;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayDeque;
@@ -30,12 +32,16 @@ final class InputReader implements Pipeline.Reader {
     static final int CHUNK_BYTES = 256 * 1024;
     static final String OVERLONG = "the line is longer than " + LineChunks.MAX_LINE_BYTES
             + " bytes (1 MB), far more than any scan needs";
+    static final String UNENCODABLE = "the name cannot be encoded in the locale's character set ("
+            + System.getProperty("sun.jnu.encoding") + "); use a UTF-8 locale, such as LANG=C.UTF-8";
 
     private final List<String> inputs;
     private final boolean rows;
     private final InputStream stdin;
     private final Progress progress;
     private final ScanOutcome.Work work;
+    // The inputs are read one after another, all through this buffer.
+    private final ByteBuffer buffer = FileBytes.buffer();
 
     InputReader(List<String> inputs, boolean rows, InputStream stdin, Progress progress, ScanOutcome.Work work) {
         this.inputs = List.copyOf(inputs);
@@ -70,8 +76,8 @@ final class InputReader implements Pipeline.Reader {
     private Failure read(String argument, Pipeline.Tasks tasks) throws InterruptedException {
         boolean isStdin = argument.equals(STDIN);
         String label = isStdin ? "<stdin>" : argument;
-        String stem = isStdin ? "stdin" : stemOf(argument);
         try (InputStream in = open(argument)) {
+            String stem = isStdin ? "stdin" : stemOf(argument);
             long size = isStdin || !Files.isRegularFile(Path.of(argument)) ? -1 : Files.size(Path.of(argument));
             if (isNpy(argument)) return readNpy(in, size, label, stem, tasks);
             if (rows) return readRows(in, size, label, stem, tasks);
@@ -80,6 +86,8 @@ final class InputReader implements Pipeline.Reader {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
         } catch (BadNpy e) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + e.getMessage()))));
+        } catch (InvalidPathException e) {
+            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + UNENCODABLE))));
         }
         return null;
     }
@@ -94,7 +102,7 @@ final class InputReader implements Pipeline.Reader {
         }
         Path path = Path.of(argument);
         if (Files.isDirectory(path)) throw new IOException("is a directory, not a scan file");
-        return new FileBytes(path);
+        return new FileBytes(path, buffer);
     }
 
     private static int chunkBytes(long size) {

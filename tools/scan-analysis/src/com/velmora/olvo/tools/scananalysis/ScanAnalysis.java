@@ -21,7 +21,7 @@ public final class ScanAnalysis implements Callable<Integer> {
     private CommandSpec command;
 
     public static void main(String[] args) {
-        System.exit(run(args, new Streams(System.in, System.out, System.err, System.console() != null)));
+        System.exit(run(args, Streams.ofProcess()));
     }
 
     /** Runs one command line and returns its exit status; never calls System.exit. */

@@ -12,6 +12,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 
@@ -51,11 +52,18 @@ final class ChildTool {
     /** Runs the tool in {@code folder}, with {@code feed} writing its standard input (null: none), and waits for it. */
     static Run run(Path folder, Feed feed, List<String> jvmOptions, List<String> args) throws IOException,
             InterruptedException {
+        return run(folder, feed, jvmOptions, Map.of(), args);
+    }
+
+    /** {@link #run(Path, Feed, List, List)} with {@code environment} added to this process's. */
+    static Run run(Path folder, Feed feed, List<String> jvmOptions, Map<String, String> environment, List<String> args)
+            throws IOException, InterruptedException {
         Path out = Files.createTempFile("scan-analysis-out", ".txt");
         Path err = Files.createTempFile("scan-analysis-err", ".txt");
         try {
             ProcessBuilder builder = new ProcessBuilder(command(jvmOptions, args)).directory(folder.toFile())
                     .redirectOutput(out.toFile()).redirectError(err.toFile());
+            builder.environment().putAll(environment);
             if (feed == null) builder.redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")));
             Process process = builder.start();
             CompletableFuture<Void> fed = feed == null ? CompletableFuture.completedFuture(null)

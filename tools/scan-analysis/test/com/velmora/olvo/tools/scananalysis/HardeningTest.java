@@ -13,12 +13,15 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.io.PrintStream;
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -122,6 +125,95 @@ class HardeningTest {
             assertEquals(1 + ScanGeometry.WINDOWS, run.outLines().size(), run.out());
             assertEquals("scan-analysis: " + inputs.get(0) + ":1: " + InputReader.OVERLONG + "\n", run.err());
         }
+    }
+
+    static Stream<Arguments> streamed() {
+        return Stream.of(
+            Arguments.of(example("clear-peaks.txt"), "in.txt", List.of()),
+            Arguments.of(example("scans.csv"), "in.csv", List.of("--rows")),
+            Arguments.of(NpyInputTest.fixture("scans.npy"), "in.npy", List.of()));
+    }
+
+    /** A FIFO has no size and no position: it is read as a stream, as standard input is. */
+    @ParameterizedTest
+    @MethodSource("streamed")
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void aFifoIsReadAsAStream(String file, String name, List<String> options) throws Exception {
+        Path fifo = dir.resolve(name);
+        assertEquals(0, new ProcessBuilder("mkfifo", fifo.toString()).inheritIO().start().waitFor());
+        Thread writer = new Thread(() -> {
+            try (OutputStream in = Files.newOutputStream(fifo, StandardOpenOption.WRITE)) {
+                Files.copy(Path.of(file), in);
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+        });
+        writer.setDaemon(true);  // blocked for good if the tool never opens the FIFO
+        List<String> args = new ArrayList<>(List.of("analyze", "--csv", "-q"));
+        args.addAll(options);
+        List<String> direct = new ArrayList<>(args);
+        direct.add(file);
+        args.add(fifo.toString());
+        writer.start();
+        Run run = run(args.toArray(String[]::new));
+        writer.join();
+        assertEquals(0, run.status(), run.err());
+        assertEquals(run(direct.toArray(String[]::new)).out().replace(file, fifo.toString()), run.out());
+    }
+
+    /** Under LANG=C the JVM cannot turn a name such as größe.txt into a path: that name fails alone. */
+    @Test
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void aNameTheLocaleCannotEncodeFailsAloneAndTheOthersArePrinted() throws IOException, InterruptedException {
+        assertEquals("UTF-8", System.getProperty("sun.jnu.encoding"), "the test needs a UTF-8 locale to pass the name on");
+        String ok = example("clear-peaks.txt");
+        Run run = ChildTool.run(dir, null, List.of(), Map.of("LANG", "C", "LC_ALL", "C"),
+                List.of("analyze", "--csv", "-q", ok, "größe.txt", ok));
+        assertEquals(2, run.status(), run.err());
+        assertEquals(1 + 2 * ScanGeometry.WINDOWS, run.outLines().size(), run.out());
+        assertTrue(run.err().matches("scan-analysis: gr.*e\\.txt: the name cannot be encoded in the locale's character"
+                + " set \\(ANSI_X3.4-1968\\); use a UTF-8 locale, such as LANG=C.UTF-8\n"), run.err());
+    }
+
+    /**
+     * Many files in a small heap, with direct memory bounded and no System.gc() to free it: the files
+     * share one read buffer, so neither grows with their number.
+     */
+    @Test
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void manyFilesNeedNoMoreMemoryThanOne() throws IOException, InterruptedException {
+        List<String> args = new ArrayList<>(List.of("analyze", "--csv", "-q"));
+        for (int file = 0; file < 400; file++) {
+            Path copy = dir.resolve("scan-" + file + ".txt");
+            Files.copy(Path.of(example("clear-peaks.txt")), copy);
+            args.add(copy.getFileName().toString());
+        }
+        Run run = ChildTool.run(dir, null, List.of("-Xmx64m", "-XX:MaxDirectMemorySize=1m", "-XX:+DisableExplicitGC"),
+                args);
+        assertEquals(0, run.status(), run.err());
+        assertEquals(1 + 400 * ScanGeometry.WINDOWS, run.outLines().size(), run.err());
+        assertEquals("", run.err());
+    }
+
+    /**
+     * Standard error on a terminal (a pty made by script), standard output to a file and standard
+     * input from /dev/null, as in a batch: the bar is drawn on the terminal, the file gets the rows.
+     */
+    @Test
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void theProgressBarIsDrawnWhenStandardErrorAloneIsATerminal() throws IOException, InterruptedException {
+        List<String> args = List.of("analyze", "--csv", "--rows", example("scans.csv"));
+        StringBuilder shell = new StringBuilder();
+        for (String word : ChildTool.command(List.of(), args)) shell.append('\'').append(word.replace("'", "'\\''")).append("' ");
+        shell.append("> out.csv < /dev/null");
+        Process script = new ProcessBuilder("script", "-qec", shell.toString(), "/dev/null").directory(dir.toFile())
+                .redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")))
+                .redirectErrorStream(true).start();
+        String terminal = new String(script.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, script.waitFor(), terminal);
+        assertTrue(terminal.matches("(?s)\\r\\[[#-]{30}\\] \\d+ scans.*scan-analysis: 4 scans, 4 analysed, 0 failed, .*"),
+                terminal);
+        assertEquals(run(args.toArray(String[]::new)).out(), Files.readString(dir.resolve("out.csv")));
     }
 
     @Test

@@ -16,6 +16,8 @@ import java.util.List;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * The plots. Tagged: drawing text makes the JDK's own font code trip -Xcheck:jni, so CTest runs
@@ -82,6 +84,37 @@ class PlotTest {
         assertTrue(run.err().contains("would both be plotted to " + dir.resolve("p-scan.png")), run.err());
         assertEquals("", run.out());
         assertFalse(Files.exists(dir.resolve("p-scan.png")));
+    }
+
+    /** A single scan's plot OUT-a-000002 and the plot of row 2 of a file with stem a: the final names compared. */
+    @ParameterizedTest
+    @CsvSource({
+        "--rows, scans.csv, scans-000002.npy, could, p-scans-000002.png",
+        "--rows, scans-000003.npy, scans.csv, could, p-scans-000003.png",
+        "--csv, scans.npy, scans-000040.txt, could, p-scans-000040.png",
+        "--rows, scans.csv, scans-2.npy, ,",  // rows are numbered with six digits
+        "--rows, scans.csv, scans-0000002.npy, ,",  // and no more below a million
+        "--csv, scans.txt, scans-000002.txt, ,",  // without --rows a text file gives one plot
+    })
+    void plotsThatCouldShareAFileAreRefusedBeforeAnyWork(String mode, String first, String second, String may,
+            String collision) throws IOException {
+        for (String name : List.of(first, second)) {
+            Files.copy(Path.of(name.endsWith(".npy") ? NpyInputTest.fixture(mode.equals("--rows") ? "scan.npy"
+                    : "scans.npy") : example(name.endsWith(".csv") ? "scans.csv" : "clear-peaks.txt")), dir.resolve(name));
+        }
+        Run run = run("analyze", "-q", mode, "--plot", dir.resolve("p.png").toString(), dir.resolve(first).toString(),
+                dir.resolve(second).toString());
+        if (may == null) {
+            assertEquals(0, run.status(), run.err());
+            return;
+        }
+        assertEquals(2, run.status(), run.out());
+        assertTrue(run.err().contains("--plot: " + dir.resolve(first) + " and " + dir.resolve(second) + " " + may
+                + " both be plotted to " + dir.resolve(collision)), run.err());
+        assertEquals("", run.out());
+        try (var written = Files.list(dir)) {
+            assertEquals(List.of(), written.filter(path -> path.toString().endsWith(".png")).toList());
+        }
     }
 
     @Test

@@ -108,7 +108,7 @@ class ScanAnalysisCliTest {
 
     @ParameterizedTest
     @MethodSource("examples")
-    void analyzePrintsEachWindowAsTheLibraryReturnsIt(String name) throws IOException {
+    void analysePrintsEachWindowAsTheLibraryReturnsIt(String name) throws IOException {
         String file = example(name);
         Run run = run("analyze", "--csv", "--quiet", file);
         assertEquals(0, run.status(), run.err());

@@ -3,7 +3,7 @@ tabled and the first one plotted. Runs from any folder with the package
 installed; writes the plot to the file given (default: build/example-plot.png
 in the top folder).
 
-    .venv/bin/python python/examples/analyse_examples.py docs/python-example-plot.png
+    .venv/bin/python python/examples/analyze_examples.py docs/python-example-plot.png
 """
 import sys
 from pathlib import Path
