@@ -10,6 +10,7 @@
 #include <scanalgo/curve_operations.hpp>
 #include <scanalgo/scan_analysis.hpp>
 
+#include "base_commit.hpp"
 #include "display_curve.hpp"
 #include "path_operations.hpp"
 #include "reference_analysis.hpp"
@@ -50,6 +51,20 @@ void ProcessScan(benchmark::State& state) {
         benchmark::DoNotOptimize(result.pin120.area);
     }
 }
+
+#ifdef SCAN_BENCH_BASE_COMMIT
+// processScan as the core was at SCAN_BENCH_BASE_COMMIT, called as ProcessScan
+// calls today's; bench/run.py interleaves the two.
+void ProcessScanAtBaseCommit(benchmark::State& state) {
+    const Curves curves = curvesAt(state);
+    state.SetLabel(SCAN_BENCH_BASE_COMMIT);
+    for (auto _ : state) {
+        float area = 0.0f;
+        benchmark::DoNotOptimize(basecommit::processScan(curves.raw, area));
+        benchmark::DoNotOptimize(area);
+    }
+}
+#endif
 
 // processScan over 10,000 different scans in turn (48 MB, beyond the caches),
 // as an archive of scans is analysed: beside the one scan above, the figure to
@@ -186,6 +201,9 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(ProcessScan)->Apply(atBothBaselines);
+#ifdef SCAN_BENCH_BASE_COMMIT
+BENCHMARK(ProcessScanAtBaseCommit)->Apply(atBothBaselines);
+#endif
 BENCHMARK(ProcessScanStream);
 BENCHMARK(ReferenceProcessScan)->Apply(atBothBaselines);
 BENCHMARK(FScanPreProcess)->Apply(atBothBaselines);

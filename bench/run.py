@@ -31,6 +31,7 @@ TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-op
 CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
                 "ComputeBaseline"]
 PROCESS_SCAN_TARGETS = {1000: 130, 60000: 200}  # speedup over the reference
+BASE_COMMIT_TARGET = 1.3  # processScan's speedup over the core of the commit bench/CMakeLists.txt builds beside it
 GAP_TARGET_NS = 2000  # what algoProcess may add above its floor
 BASELINES = [1000, 60000]
 THREADS = [1, 2, 4, 8]
@@ -101,6 +102,12 @@ def verdict(met):
     return "met" if met else "**not met**"
 
 
+def base_commit():
+    """The commit whose core ProcessScanAtBaseCommit runs, as bench/CMakeLists.txt names it."""
+    cmake = (ROOT / "bench" / "CMakeLists.txt").read_text()
+    return re.search(r"set\(scan_base_commit (\w+)\)", cmake)[1]
+
+
 def us(nanoseconds):
     return f"{nanoseconds / 1e3:.2f}"
 
@@ -120,7 +127,18 @@ def cpp_tables(medians, threads, repetitions, thread_rounds):
                 target = f"≥ {needed}×: {verdict(speedup >= needed)}"
             lines.append(f"| {subject} | {baseline} | {us(library)} | {us(reference)} | {speedup:.1f}× | {target} |")
     ratio = medians["ProcessScan/baseline:60000"] / medians["ProcessScan/baseline:1000"]
-    lines += ["", f"processScan at 60,000 / at 1,000: {ratio:.2f} (target ≤ 1.2: {verdict(ratio <= 1.2)})", "",
+    lines += ["", f"processScan at 60,000 / at 1,000: {ratio:.2f} (target ≤ 1.2: {verdict(ratio <= 1.2)})"]
+    if "ProcessScanAtBaseCommit/baseline:1000" in medians:
+        lines += ["", "processScan beside the core of an earlier commit, built from git into the same benchmark "
+                  "under a namespace of its own and run interleaved with today's (the same repetitions)", "",
+                  f"| baseline | commit {base_commit()}, µs | today, µs | speedup | target ≥ {BASE_COMMIT_TARGET}× |",
+                  "|---|---:|---:|---:|---|"]
+        for baseline in BASELINES:
+            before = medians[f"ProcessScanAtBaseCommit/baseline:{baseline}"]
+            today = medians[f"ProcessScan/baseline:{baseline}"]
+            lines.append(f"| {baseline} | {us(before)} | {us(today)} | {before / today:.2f}× "
+                         f"| {verdict(before / today >= BASE_COMMIT_TARGET)} |")
+    lines += ["",
               f"C++ processScan on k threads at once ({thread_rounds} rounds, each running every k; medians, "
               "speedups taken within each round)", "",
               "| k | analyses/s | speedup | target ≥ 0.8·k |", "|---:|---:|---:|---|"]

@@ -202,6 +202,7 @@ void run(std::uint8_t operation, scanfuzz::Input& in) {
             const float area = peakArea(curve, a, b);
             FUZZ_CHECK(std::isnan(area) || area >= 0.0f);
             FUZZ_CHECK(sameValues(referencePeakArea(curve, a, b), area));
+            FUZZ_CHECK(sameOnEveryPath([&](VectorPath path) { return peakArea(curve, a, b, path); }, area));
             break;
         }
         case 11: {  // searchPeak(context, curve, start a, end b) with any context

@@ -330,6 +330,26 @@ TEST(DisplayCurve, MatchesTheReferenceResampling) {
     }
 }
 
+// Scans whose every sample lies within the plain bound, up to it: the AVX
+// steps take them, with partial sums up to 2^31 in magnitude; whole samples
+// and fractions.
+TEST(DisplayCurve, LargeSamplesWithinThePlainBoundMatchTheReference) {
+    for (int index = 0; index < cases(300); ++index) {
+        const std::uint32_t seed = caseSeed(16, index);
+        std::mt19937 random(seed);
+        const double reach = static_cast<double>(kPlainSampleBound) * (index % 4 == 0 ? 1.0 : uniform(random, 0.0, 1.0));
+        SampleVector scan(static_cast<std::size_t>(kScanSampleCount));
+        for (float& sample : scan) {
+            const double value = uniform(random, -reach, reach);
+            sample = static_cast<float>(index % 3 == 0 ? std::trunc(value) : value);
+            if (!(std::fabs(sample) <= kPlainSampleBound)) sample = kPlainSampleBound;
+        }
+        SCOPED_TRACE(caseName(seed, "samples within ±" + std::to_string(reach)));
+        const SampleVector expected = referenceSubSampling(referenceUpSampling(scan, 1200, 5), 24);
+        for (const VectorPath path : paths()) ASSERT_TRUE(sameBits(displayCurve(scan, path), expected)) << nameOf(path);
+    }
+}
+
 // The AVX display curve's block means come from a product with 1/24 rather
 // than int division; they must agree on every whole float below 2^31 (every
 // integer below 2^24, then every float of the binades up to 2^31), both signs.
@@ -619,6 +639,58 @@ TEST(Baseline, RefusesWhereThePlainPassesNeverEnd) {
         }
     }
     EXPECT_GT(refused, cases(2000) / 10);
+}
+
+// ---- peakArea ---------------------------------------------------------------------
+
+// Whole values are summed in any order while their magnitudes add up to at
+// most 2^24; past that, or with a value that is not whole or not finite, only
+// the plain order gives the right sum. Ranges around that bound, of either
+// sign, and ranges with fractions, NaN, ±∞ and −0, over every path.
+TEST(PeakArea, MatchesThePlainSumOnEveryPath) {
+    struct Row {
+        const char* name;
+        double level;   // the values: level + an odd whole step …
+        int spread;     // … of up to ±spread
+        float special;  // and, where not 0, one value replaced by this
+        bool fractions;
+    };
+    const Row rows[] = {
+        {"whole, low", 1000.0, 300, 0.0f, false},
+        {"whole, high baseline", 60000.0, 3000, 0.0f, false},
+        {"whole, around 2^24 in 40 values", 419430.0, 3, 0.0f, false},
+        {"whole, around 2^24 in 40 values", 419431.0, 3, 0.0f, false},
+        {"whole, around 2^24 in 40 values, negative", -419431.0, 3, 0.0f, false},
+        {"whole, past 2^24", 1e6, 7, 0.0f, false},
+        {"whole around zero", 0.0, 2, -0.0f, false},
+        {"fractions", 1000.0, 300, 0.0f, true},
+        {"NaN", 1000.0, 300, arithmeticNaN(), false},
+        {"+inf", 1000.0, 300, kInf, false},
+        {"-inf", 1000.0, 300, -kInf, false},
+        {"beyond 2^24", 1000.0, 300, 3e7f, false},
+    };
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        for (int index = 0; index < 40; ++index) {
+            const std::uint32_t seed = caseSeed(15, static_cast<int>(r) * 100 + index);
+            std::mt19937 random(seed);
+            SampleVector curve(kDisplayPointCount);
+            for (float& value : curve) {
+                value = static_cast<float>(row.level + 2.0 * uniformInt(random, -row.spread, row.spread) + 1.0);
+                if (row.fractions) value = value + static_cast<float>(uniform(random, -1.0, 1.0));
+            }
+            const std::int32_t s = uniformInt(random, 0, 200);
+            const std::int32_t e = index % 8 == 0 ? uniformInt(random, 0, 249) : s + uniformInt(random, 0, 40);
+            if (row.special != 0.0f || std::signbit(row.special)) {
+                curve[static_cast<std::size_t>(uniformInt(random, s, std::max(s, e - 1)))] = row.special;
+            }
+            SCOPED_TRACE(caseName(seed, std::string(row.name) + ", [" + std::to_string(s) + ", " + std::to_string(e) + ")"));
+            const float expected = referencePeakArea(curve, s, e);
+            for (const VectorPath path : paths()) {
+                ASSERT_TRUE(sameBits(peakArea(curve, s, e, path), expected)) << nameOf(path);
+            }
+        }
+    }
 }
 
 // ---- Peak search -----------------------------------------------------------------

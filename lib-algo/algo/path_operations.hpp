@@ -1,6 +1,6 @@
 // The public operations that have vector code, on a given path: each gives
-// the bits of its twin without the path argument. Those with AVX
-// code (the analysis, differentiate, computeBaseline and the peak searches)
+// the bits of its twin without the path argument. Those with AVX code (the
+// analysis, differentiate, computeBaseline, the peak searches and peakArea)
 // refuse a path that is not available; the others have SSE2 code only, which
 // they take on any path but Scalar where it is compiled, so no path argument
 // can fault there.
@@ -29,5 +29,6 @@ void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::
                 PeakResult& result, VectorPath path);
 std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std::int32_t start, std::int32_t end,
                                       VectorPath path);
+float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e, VectorPath path);
 
 }  // namespace scanalgo

@@ -10,6 +10,7 @@
 #include "path_operations.hpp"
 #include "preconditions.hpp"
 #include "simd.hpp"
+#include "whole_sums.hpp"
 
 namespace scanalgo {
 namespace {
@@ -89,15 +90,20 @@ std::int32_t maxSecondDerivativeIndex(const SampleVector& secondDerivative, std:
     return maxSecondDerivativeIndex(secondDerivative, start, end, defaultVectorPath());
 }
 
-float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e) {
+float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e, VectorPath path) {
+    checkAvailable(path, "peakArea");
     checkCondition(s >= 0 && e >= 0 && static_cast<std::size_t>(s) < curve.size() &&
                        static_cast<std::size_t>(e) < curve.size(),
                    "peakArea: edges outside the curve");
-    float sum = 0.0f;
-    for (std::int32_t i = s; i < e; ++i) sum = sum + curve[static_cast<std::size_t>(i)];
+    // The values from s up to e, added in index order from +0.
+    const float sum = e > s ? sumInOrder(curve.data() + s, static_cast<std::size_t>(e - s), path) : 0.0f;
     const float ends = curve[static_cast<std::size_t>(s)] + curve[static_cast<std::size_t>(e)];
     const float chord = ends * static_cast<float>(std::abs(e - s)) / 2.0f;
     return std::fabs(sum - chord);
+}
+
+float peakArea(const SampleVector& curve, std::int32_t s, std::int32_t e) {
+    return peakArea(curve, s, e, defaultVectorPath());
 }
 
 void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::int32_t start, std::int32_t end,
@@ -128,7 +134,7 @@ void searchPeak(const AnalysisContext& context, const SampleVector& curve, std::
     const SampleVector& secondDerivative = context.secondDerivative;
     result.peakStartPos = maxSecondDerivativeIndex(secondDerivative, idx - kEdgeSpan, idx, path) - kEdgeWidening;
     result.peakEndPos = maxSecondDerivativeIndex(secondDerivative, idx, idx + kEdgeSpan, path) + kEdgeWidening;
-    result.area = peakArea(curve, result.peakStartPos, result.peakEndPos);
+    result.area = peakArea(curve, result.peakStartPos, result.peakEndPos, path);
     result.findPeak = true;
 }
 
