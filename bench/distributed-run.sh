@@ -14,8 +14,6 @@ options=(--rounds 3 --readme)
 
 scripts/install-deps.sh
 venv=build/bench-distributed-venv
-rm -rf "$venv"
-/usr/bin/python3 -m venv --system-site-packages "$venv"
-CMAKE_BUILD_PARALLEL_LEVEL=4 "$venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
+scripts/python-venv.sh "$venv" >/dev/null
 (cd build && "../$venv/bin/python" ../bench/distributed_bench.py --folder bench-distributed "${options[@]}" \
   --out ../bench/distributed-latest-results.md)

@@ -16,8 +16,6 @@ build=build/bench-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAN_BENCH=ON >/dev/null
 cmake --build "$build" -j 4 --target scan-bench
 venv=build/bench-python
-rm -rf "$venv"
-/usr/bin/python3 -m venv --system-site-packages "$venv"
-CMAKE_BUILD_PARALLEL_LEVEL=4 "$venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
+scripts/python-venv.sh "$venv" >/dev/null
 (cd build && "../$venv/bin/python" ../bench/python_bench.py --scan-bench "bench-release/bench/scan-bench" \
   --rounds "$rounds" --out ../bench/python-latest-results.md $readme)

@@ -1,8 +1,10 @@
-# Fails unless the JNI library exports exactly the JNI functions in EXPECTED (by default the three of
-# ScanResultAnalysisAlgo) and, with -D CHECK_DEPENDENCIES=ON, needs nothing beyond the system's C
-# runtime: the C library, libm, libdl, libpthread and the loader on Linux, KERNEL32 and the C
-# runtime DLL on Windows.
-# -D LIBRARY=… -D OBJDUMP=… (the target's objdump) [-D CHECK_DEPENDENCIES=ON] [-D EXPECTED="name;…"]
+# Fails unless the JNI library exports exactly the functions EXPORTS names and, with
+# -D CHECK_DEPENDENCIES=ON, needs nothing beyond the system's C runtime: the C library, libm,
+# libdl, libpthread and the loader on Linux, KERNEL32 and the C runtime DLL on Windows.
+# -D LIBRARY=… -D EXPORTS="name;…" -D OBJDUMP=… (the target's objdump) [-D CHECK_DEPENDENCIES=ON]
+if(NOT EXPORTS)
+  message(FATAL_ERROR "no EXPORTS given for ${LIBRARY} (the library target's SCAN_EXPORTS property)")
+endif()
 execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p failed on ${LIBRARY}")
@@ -30,21 +32,14 @@ else()
   set(names "${entries}")
   string(REGEX MATCHALL "NEEDED[ \t]+[^\n]+" needed "${headers}")
   list(TRANSFORM needed REPLACE "^NEEDED[ \t]+" "")
-  set(system_libraries "^(libc\\.so\\.[0-9]+|libm\\.so\\.[0-9]+|libdl\\.so\\.2|libpthread\\.so\\.0|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+)$")
+  set(system_libraries "^(libc\\.so\\.[0-9]+|libm\\.so\\.[0-9]+|libdl\\.so\\.2|libpthread\\.so\\.0|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+|ld64\\.so\\.[0-9]+)$")
 endif()
 
 list(SORT names)
-if(DEFINED EXPECTED)
-  set(expected "${EXPECTED}")
-else()
-  set(expected
-    Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_algoProcess
-    Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_fScanQmxOptAlgoPreProcess
-    Java_com_velmora_olvo_utils_ScanResultAnalysisAlgo_tScanQmxOptAlgoPreProcess)
-endif()
+set(expected "${EXPORTS}")
 list(SORT expected)
 if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported symbols differ from the JNI functions ${expected}: ${names}")
+  message(FATAL_ERROR "${LIBRARY}: exported symbols differ from ${expected}: ${names}")
 endif()
 message(STATUS "exports: ${names}")
 

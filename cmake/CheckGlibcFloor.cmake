@@ -2,6 +2,8 @@
 # riscv64, whose first glibc is 2.27, that one) and no library but the C library, libm, libdl,
 # libpthread and the dynamic loader: what loads on the Linux distributions still in service.
 # -D LIBRARIES=lib1;lib2… -D OBJDUMP=… (the target's objdump)
+# The floor: SCAN_GLIBC_FLOOR of Platforms.cmake, which the Java loader's check takes too.
+include("${CMAKE_CURRENT_LIST_DIR}/Platforms.cmake")
 foreach(library IN LISTS LIBRARIES)
   execute_process(COMMAND "${OBJDUMP}" -p -T "${library}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -10,7 +12,7 @@ foreach(library IN LISTS LIBRARIES)
   if(dump MATCHES "file format elf64-littleriscv")
     set(floor 2.27)
   else()
-    set(floor 2.17)
+    set(floor ${SCAN_GLIBC_FLOOR})
   endif()
 
   # Versions of symbols it uses ("(GLIBC_2.34) pthread_once") and of the ones its libraries

@@ -68,9 +68,10 @@ message(STATUS "failed loads explain themselves")
 
 # A JVM of a platform the jar lacks (os.arch set to one none carries) is told which it carries.
 if(DEFINED BUNDLED)
-  run_check("${java}" other-platform -Dos.arch=riscv64 -cp "${JAR}" "${CHECK_SOURCE}")
+  run_check("${java}" other-platform -Dos.arch=sparcv9 -cp "${JAR}" "${CHECK_SOURCE}")
   foreach(platform IN LISTS BUNDLED)
-    if(check_status EQUAL 0 OR NOT check_err MATCHES "UnsatisfiedLinkError" OR NOT check_err MATCHES "${platform}")
+    if(check_status EQUAL 0 OR NOT check_err MATCHES "UnsatisfiedLinkError" OR NOT check_err MATCHES "for platform linux-sparcv9"
+       OR NOT check_err MATCHES "${platform}")
       message(FATAL_ERROR "platform missing from the jar: expected ${platform} among the bundled ones:\n${check_err}")
     endif()
   endforeach()

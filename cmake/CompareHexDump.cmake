@@ -1,9 +1,9 @@
-# Runs the hex dump of the fixed analyses once on this machine (REFERENCE_PROGRAM, an x86-64
-# Linux build) and then PROGRAM (under EMULATOR, if given) as it is and with SCAN_ALGO_NO_AVX;
-# fails unless both outputs equal the reference byte for byte.
-# -D PROGRAM=… -D REFERENCE_PROGRAM=… -D WORK_DIR=… [-D EMULATOR="command;argument;…"]
-if(NOT EXISTS "${REFERENCE_PROGRAM}")
-  message(FATAL_ERROR "no ${REFERENCE_PROGRAM}: build the x86-64 Linux tests first")
+# Runs the hex dump of the fixed analyses, PROGRAM (under EMULATOR, if given), as it is and with
+# SCAN_ALGO_NO_AVX, and fails unless both outputs equal REFERENCE byte for byte: the committed
+# output of an x86-64 Linux build (tests/data/result-hex-dump.txt).
+# -D PROGRAM=… -D REFERENCE=… -D WORK_DIR=… [-D EMULATOR="command;argument;…"]
+if(NOT EXISTS "${REFERENCE}")
+  message(FATAL_ERROR "no reference hex dump ${REFERENCE}")
 endif()
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
@@ -16,32 +16,30 @@ function(dump name)
   set(dump_output "${output}" PARENT_SCOPE)
 endfunction()
 
-unset(ENV{SCAN_ALGO_NO_AVX})
-dump(reference "${REFERENCE_PROGRAM}")
-set(reference "${dump_output}")
-
 foreach(path default no-avx)
   if(path STREQUAL "no-avx")
     set(ENV{SCAN_ALGO_NO_AVX} 1)
+  else()
+    unset(ENV{SCAN_ALGO_NO_AVX})
   endif()
   dump(${path} ${EMULATOR} "${PROGRAM}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${dump_output}" "${reference}" RESULT_VARIABLE differs)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${dump_output}" "${REFERENCE}" RESULT_VARIABLE differs)
   if(differs)
-    # Name the first line that differs, cut short (a curve line holds 1200 words).
+    # Name the case and the first line that differs.
     file(STRINGS "${dump_output}" lines)
-    file(STRINGS "${reference}" expected_lines)
+    file(STRINGS "${REFERENCE}" expected_lines)
     set(case "")
     foreach(line expected IN ZIP_LISTS lines expected_lines)
-      if(expected MATCHES "^analysis ")
+      if(expected MATCHES "^analysis |^advice ")
         set(case "${expected}: ")
       endif()
       if(NOT line STREQUAL expected)
-        string(SUBSTRING "${line}" 0 160 line)
-        string(SUBSTRING "${expected}" 0 160 expected)
-        message(FATAL_ERROR "${dump_output} differs from ${reference}:\n${case}\n  ${line}…\nexpected\n  ${expected}…")
+        message(FATAL_ERROR "${dump_output} differs from ${REFERENCE}:\n${case}\n  ${line}\nexpected\n  ${expected}\n"
+                            "(where the bits are meant to change, record the new reference from an x86-64 Linux "
+                            "build: tests/result_hex_dump > tests/data/result-hex-dump.txt)")
       endif()
     endforeach()
-    message(FATAL_ERROR "${dump_output} differs from ${reference} (line ends or length)")
+    message(FATAL_ERROR "${dump_output} differs from ${REFERENCE} (line ends or length)")
   endif()
-  message(STATUS "${path}: the same bytes as ${reference}")
+  message(STATUS "${path}: the same bytes as ${REFERENCE}")
 endforeach()

@@ -1,19 +1,15 @@
 # Where a platform's JNI library goes in the jar, from the loader's own rule (NativePlatform.java,
 # run by the JDK as a source file), so that the build and the loader never disagree:
 #   scan_native_platform(<folder-var> <file-var> SYSTEM <CMake system name> PROCESSOR <CMake processor>
-#                        [LIBRARY <name>])
-# sets <folder-var> to e.g. linux-x86_64 and <file-var> to e.g. libmarvesta-opt-algo-java-lib.so
-# (the file of LIBRARY, by default marvesta-opt-algo-java-lib).
+#                        LIBRARY <library name>)
+# sets <folder-var> to e.g. linux-x86_64 and <file-var> to e.g. libmarvesta-opt-algo-java-lib.so.
 set(scan_native_platform_source "${CMAKE_CURRENT_LIST_DIR}/../java/src/com/velmora/olvo/utils/NativePlatform.java")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${scan_native_platform_source}")
 
 function(scan_native_platform folder_var file_var)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SYSTEM;PROCESSOR;LIBRARY" "")
-  if(NOT arg_LIBRARY)
-    set(arg_LIBRARY marvesta-opt-algo-java-lib)
-  endif()
-  if(NOT arg_SYSTEM OR NOT arg_PROCESSOR)
-    message(FATAL_ERROR "scan_native_platform needs SYSTEM and PROCESSOR")
+  if(NOT arg_SYSTEM OR NOT arg_PROCESSOR OR NOT arg_LIBRARY)
+    message(FATAL_ERROR "scan_native_platform needs SYSTEM, PROCESSOR and LIBRARY")
   endif()
   execute_process(
     COMMAND "${Java_JAVA_EXECUTABLE}" "${scan_native_platform_source}" "${arg_SYSTEM}" "${arg_PROCESSOR}"

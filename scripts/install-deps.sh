@@ -16,14 +16,19 @@ packages=(
   python3-venv python3-pip python3-setuptools python3-wheel python3-build python3-skbuild pybind11-dev python3-pybind11
   python3-numpy python3-pandas python3-matplotlib python3-pytest python3-dask python3-distributed python3-psutil
   python3-h5py python3-zarr python3-xarray
-  g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64
-  openjdk-17-jdk-headless:arm64
+  g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu
+  g++-mingw-w64-x86-64-posix qemu-user wine64
+  openjdk-17-jdk-headless:arm64 openjdk-17-jdk-headless:ppc64el
 )
+# The JDKs run under qemu come from Debian's architectures of their own. (Debian 12 has no riscv64
+# JDK, and its s390x JDK is of another build than the amd64 one, which it cannot be installed beside.)
+foreign_architectures=(arm64 ppc64el)
 
-# The arm64 JDK (run under qemu-aarch64) comes from Debian's arm64 architecture.
-if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  dpkg --add-architecture arm64
-fi
+for architecture in "${foreign_architectures[@]}"; do
+  if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    dpkg --add-architecture "$architecture"
+  fi
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -34,10 +39,10 @@ done
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages: ${missing[*]}" >&2
   echo "install them with: sudo apt-get install ${missing[*]}" >&2
-  echo "(an :arm64 package needs 'sudo dpkg --add-architecture arm64' and 'sudo apt-get update' first)" >&2
+  echo "(a package of another architecture, such as :arm64, needs 'sudo dpkg --add-architecture arm64' and 'sudo apt-get update' first)" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends "${missing[@]}" >&2

@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# The Python package: installs it offline into a fresh venv made from Debian's
-# python3, checks that its copy of scan-algo was compiled with the options of
-# BUILD (default build/release, built by scripts/test.sh), runs its pytest
-# suite (the cross-checks against BUILD's JNI library in a JVM and against the
-# reference transcription included), and installs a wheel made by
-# `python3 -m build` into a second fresh venv; checks the glibc floor of the
-# extension in both.
+# The Python package: installs it offline into a fresh venv (scripts/python-venv.sh), checks that
+# its copy of scan-algo was compiled with the options of BUILD, runs its pytest suite (the
+# cross-checks against BUILD's JNI library in a JVM, its tool and its reference transcription
+# included), and installs a wheel made by `python3 -m build` into a second fresh venv; checks the
+# glibc floor of the extension in both.
 #   scripts/test-python.sh [BUILD]
+# BUILD is a folder of a native build with the Java tests and the tool. Without it, the release
+# preset's build, build/release, is configured and brought up to date first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-# The first python3 on PATH may be an interpreter without Debian's packages.
+if [ $# -eq 0 ]; then
+  build=build/release
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+else
+  build=$1
+  for needed in CMakeCache.txt compile_commands.json java/marvesta-opt-algo-java.jar tests/reference-results bin/scan-analysis; do
+    [ -e "$build/$needed" ] || { echo "$build has no $needed: build it with the release preset first, or leave BUILD out" >&2; exit 1; }
+  done
+fi
 python=/usr/bin/python3
 work=build/python
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
 rm -rf "$work"
 mkdir -p "$work"
-"$python" -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
+venv_python=$(scripts/python-venv.sh "$work/venv")
 
 # The extension loads on old glibc and needs no C++ runtime of the system.
 check_glibc_floor() {
@@ -28,17 +35,7 @@ check_glibc_floor() {
 check_glibc_floor "$work/venv"
 
 # The same compiler options for every scan-algo object in both builds.
-scan_algo_flags() {
-  awk 'match($0, /^build ([^ ]*\/)?lib-algo\/CMakeFiles\/scan-algo\.dir\/[^ :]*/) {
-         object = substr($0, RSTART, RLENGTH); sub(/.*scan-algo\.dir\//, "", object) }
-       object != "" && /^  FLAGS = / { print object, $0; object = "" }' "$1" | sort
-}
-skbuild_ninja=$(ls python/_skbuild/*/cmake-build/build.ninja)
-if ! diff <(scan_algo_flags "$build/build.ninja") <(scan_algo_flags "$skbuild_ninja"); then
-  echo "the package compiled scan-algo with other options than $build" >&2
-  exit 1
-fi
-[ -n "$(scan_algo_flags "$build/build.ninja")" ] || { echo "no scan-algo objects in $build/build.ninja" >&2; exit 1; }
+"$python" scripts/compare-compile-flags.py scan-algo "$build" "$(dirname python/_skbuild/*/cmake-build/compile_commands.json)"
 
 java=$(sed -n 's/^Java_JAVA_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
 # From the top folder, where `import scananalysis` cannot find the source folder.
@@ -48,16 +45,16 @@ SCAN_ANALYSIS_JNI_LIBRARY="$PWD/$build/native/libmarvesta-opt-algo-java-lib.so" 
 SCAN_REFERENCE_RESULTS="$build/tests/reference-results" \
 SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
 MPLBACKEND=Agg \
-  "$work/venv/bin/python" -m pytest -p no:cacheprovider -q -r s python/tests
+  "$venv_python" -m pytest -p no:cacheprovider -q -r s python/tests
 
 # python/README.md's example, from another folder.
 (cd "$work" && venv/bin/python "$OLDPWD/python/examples/analyze_examples.py" example-plot.png >/dev/null)
 
 # The types: Debian's mypy (strict) passes python/README.md's example and flags every call of
 # tests/type_checks/misuse.py, against the installed package; the extension's stub matches the module.
-"$work/venv/bin/python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
+"$venv_python" -m mypy --config-file python/mypy.ini --cache-dir "$work/mypy-cache" \
   python/examples/analyze_examples.py python/tests/type_checks/misuse.py
-"$work/venv/bin/python" -m mypy.stubtest --mypy-config-file python/mypy.ini \
+"$venv_python" -m mypy.stubtest --mypy-config-file python/mypy.ini \
   --allowlist python/stubtest-allowlist.txt scananalysis._core
 
 # A wheel, installed into a venv of its own and used from outside the tree.

@@ -25,12 +25,20 @@ TEST(OldGlibcBindings, FindsTheObjectAndUnwindTableGlibcFinds) {
     struct Case {
         const char* what;
         void* address;
+        bool hasUnwindTable;
     };
+#if defined(__riscv)
+    // Debian's riscv64 libm has no unwind table (PT_GNU_EH_FRAME): glibc finds none either.
+    constexpr bool kMathLibraryHasUnwindTable = false;
+#else
+    constexpr bool kMathLibraryHasUnwindTable = true;
+#endif
     const Case cases[] = {
-        {"this program's code", reinterpret_cast<void*>(&codeOfThisProgram)},
-        {"the C library's code", reinterpret_cast<void*>(&std::free)},
-        {"the math library's code", reinterpret_cast<void*>(static_cast<double (*)(double)>(&std::cos))},
-        {"the C++ runtime's code", reinterpret_cast<void*>(static_cast<void (*)(void*)>(&::operator delete))},
+        {"this program's code", reinterpret_cast<void*>(&codeOfThisProgram), true},
+        {"the C library's code", reinterpret_cast<void*>(&std::free), true},
+        {"the math library's code", reinterpret_cast<void*>(static_cast<double (*)(double)>(&std::cos)),
+         kMathLibraryHasUnwindTable},
+        {"the C++ runtime's code", reinterpret_cast<void*>(static_cast<void (*)(void*)>(&::operator delete)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,7 +46,9 @@ TEST(OldGlibcBindings, FindsTheObjectAndUnwindTableGlibcFinds) {
         dl_find_object replacements{};
         ASSERT_EQ(_dl_find_object(c.address, &glibcs), 0);
         ASSERT_EQ(__wrap__dl_find_object(c.address, &replacements), 0);
-        EXPECT_NE(replacements.dlfo_eh_frame, nullptr);
+        if (c.hasUnwindTable) {
+            EXPECT_NE(replacements.dlfo_eh_frame, nullptr);
+        }
         EXPECT_EQ(replacements.dlfo_eh_frame, glibcs.dlfo_eh_frame);
         EXPECT_EQ(replacements.dlfo_map_start, glibcs.dlfo_map_start);
         EXPECT_LE(replacements.dlfo_map_start, c.address);

@@ -60,9 +60,14 @@ struct Bits {
 void printWord(std::uint32_t word) { std::printf(" %08x", static_cast<unsigned>(word)); }
 void printInt(std::int32_t value) { printWord(static_cast<std::uint32_t>(value)); }
 
+// Ten words a line, so that a change of bits shows as a short line in a diff of the committed
+// reference (tests/data/result-hex-dump.txt).
 void printCurve(const char* name, const SampleVector& values) {
     std::printf("  %s %u:", name, static_cast<unsigned>(values.size()));
-    for (const float value : values) printWord(bitsOf(value));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i % 10 == 0) std::printf("\n   ");
+        printWord(bitsOf(values[i]));
+    }
     std::printf("\n");
 }
 

@@ -26,6 +26,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
@@ -121,6 +122,42 @@ class ShippedJarLoaderTest {
 
     static Stream<String> emptyProperties() {
         return Stream.of(EXTRACT_DIR, "java.io.tmpdir", "com.velmora.olvo.nativeLibrary");
+    }
+
+    /**
+     * A C library the bundled Linux library cannot run on (named by property, as a system with it
+     * would be detected) is refused before anything is extracted, with the platform, what the
+     * library needs and the platforms the jar carries; the floor itself and newer ones load.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "musl       | with musl (from -Dcom.velmora.olvo.libc) | is built for the GNU C library (glibc 2.17 or later) and this process runs on musl",
+        "glibc 2.12 | with glibc 2.12 (from -Dcom.velmora.olvo.libc) | needs glibc 2.17 or later and this process has glibc 2.12",
+        "glibc 2.17 | |",
+        "glibc 2.40 | |",
+    })
+    void explainsACLibraryTheLibraryCannotRunOn(String libc, String platform, String need, @TempDir Path temp)
+            throws Exception {
+        assumeTrue(System.getProperty("os.name").equals("Linux"), "skipped: the C library is told on Linux only");
+        Path extract = Files.createDirectory(temp.resolve("extract"));
+        ChildJvm.Outcome outcome = runCheck("-Dcom.velmora.olvo.libc=" + libc, "-D" + EXTRACT_DIR + "=" + extract);
+        if (need == null) {
+            assertAnalysed(outcome);
+        } else {
+            String folder = bundledFolder();
+            assertRefused(outcome, "no marvesta-opt-algo-java-lib for platform " + folder + " " + platform,
+                    "native/" + folder + "/libmarvesta-opt-algo-java-lib.so " + need, "bundled platforms: " + folder,
+                    "-Dcom.velmora.olvo.nativeLibrary=FILE");
+        }
+        assertEmpty(extract);
+    }
+
+    /** The one platform folder of the shipped jar (the build's own). */
+    static String bundledFolder() throws IOException {
+        try (JarFile jar = new JarFile(shippedJar())) {
+            return jar.stream().map(entry -> entry.getName().split("/")).filter(parts -> parts.length == 3 && parts[0].equals("native"))
+                    .map(parts -> parts[1]).findFirst().orElseThrow();
+        }
     }
 
     /** How the extraction folder and the folder above it are set up, and what the loader must say. */

@@ -30,7 +30,10 @@ import java.util.jar.JarFile;
  *       refused (see {@link ExtractedLibrary}).
  * </ol>
  *
- * A failure throws {@link UnsatisfiedLinkError} naming every path tried and why it failed.
+ * On Linux the bundled copy is refused, before it is extracted, where the process's C library is
+ * one it cannot run on (musl, or the GNU C library older than the build's floor; see {@link
+ * LinuxCLibrary}). A failure throws {@link UnsatisfiedLinkError} naming the platform, every path
+ * tried and why it failed, and the platforms the jar carries.
  */
 public final class NativeLibraryLoader {
     public static final String LIBRARY_NAME = "marvesta-opt-algo-java-lib";
@@ -42,6 +45,7 @@ public final class NativeLibraryLoader {
     private static final String EXTRACTION_HINT = "To extract the library elsewhere (for instance where the "
             + "temporary folder is mounted noexec, which makes loading fail with 'failed to map segment'), set -D"
             + EXTRACT_DIR_PROPERTY + " to a folder that only you can write and that allows running code";
+
 
     private static final Set<String> loaded = new HashSet<>();
 
@@ -65,7 +69,7 @@ public final class NativeLibraryLoader {
             }
             loadFile(name, Paths.get(file), "from " + fileProperty);
         } else {
-            loadFromLibraryPathOrJar(name);
+            loadFromLibraryPathOrJar(name, fileProperty);
         }
         loaded.add(name);
     }
@@ -78,7 +82,7 @@ public final class NativeLibraryLoader {
         }
     }
 
-    private static void loadFromLibraryPathOrJar(String name) {
+    private static void loadFromLibraryPathOrJar(String name, String fileProperty) {
         List<String> attempts = new ArrayList<>();
         try {
             System.loadLibrary(name);
@@ -88,11 +92,21 @@ public final class NativeLibraryLoader {
         }
 
         String resource = NativePlatform.currentResource(name);
+        String folder = NativePlatform.currentFolder();
+        LinuxCLibrary libc = folder.startsWith("linux-") ? LinuxCLibrary.current() : null;
+        String platform = folder + (libc != null ? " with " + libc.describe() : "");
         // Through the class, not its loader: on the boot class path the loader is null.
         try (InputStream bundled = NativeLibraryLoader.class.getResourceAsStream("/" + resource)) {
             if (bundled == null) {
                 attempts.add("jar: no " + resource + "; bundled platforms: " + bundledPlatforms());
-                throw linkError("no " + name + " for platform " + NativePlatform.currentFolder(), attempts);
+                throw linkError("no " + name + " for platform " + platform, attempts);
+            }
+            String refusal = libc != null ? libc.refusal(NativeRequirements.GLIBC_FLOOR) : null;
+            if (refusal != null) {
+                attempts.add("jar: " + resource + " " + refusal + "; bundled platforms: " + bundledPlatforms());
+                throw linkError("no " + name + " for platform " + platform, attempts, "Build the library on this "
+                        + "system (cmake --workflow --preset library) and name it with -D" + fileProperty + "=FILE; -D"
+                        + LinuxCLibrary.PROPERTY + "='glibc VERSION' or 'musl' corrects a C library told wrongly");
             }
             loadExtracted(name, bundled, attempts);
         } catch (IOException closing) {

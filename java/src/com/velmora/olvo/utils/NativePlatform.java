@@ -13,7 +13,9 @@ final class NativePlatform {
     /**
      * The folder for an operating system and processor as Java ({@code os.name}, {@code os.arch}) or
      * CMake ({@code CMAKE_SYSTEM_NAME}, {@code CMAKE_SYSTEM_PROCESSOR}) names them, such as
-     * {@code linux-x86_64}, {@code linux-aarch64} or {@code windows-x86_64}.
+     * {@code linux-x86_64}, {@code linux-aarch64}, {@code linux-ppc64le}, {@code linux-s390x},
+     * {@code linux-riscv64} or {@code windows-x86_64} (the {@code os.arch} names of the JDKs of
+     * those processors, and of CMake's).
      */
     static String folder(String osName, String osArch) {
         return os(osName) + "-" + arch(osArch);
@@ -59,6 +61,9 @@ final class NativePlatform {
         return switch (arch) {
             case "x86_64", "amd64", "x64", "x86-64" -> "x86_64";
             case "aarch64", "arm64" -> "aarch64";
+            case "ppc64le", "powerpc64le" -> "ppc64le";
+            case "s390x" -> "s390x";
+            case "riscv64" -> "riscv64";
             default -> arch.replaceAll("[^a-z0-9_]", "");
         };
     }
