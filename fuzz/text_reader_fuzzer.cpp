@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "scan_text_blocks.hpp"
 #include <scanalgo/line_stream.hpp>
 #include <scanalgo/scan_text.hpp>
 
@@ -80,28 +81,9 @@ std::vector<Outcome> readRows(const std::string& text, std::size_t block) {
 }
 
 Outcome readScan(const std::string& text, std::size_t block) {
-    scanfiles::LineStream stream;
-    scanfiles::ScanText state;
-    scanfiles::LineFailure failure;
-    std::vector<float> samples(kSamples);
-    std::uint64_t line = 1;
-    bool ok = true;
-    auto take = [&](const std::vector<scanfiles::LineChunk>& chunks) {
-        for (const auto& chunk : chunks) {
-            if (!ok) return;
-            if (chunk.overlong) {
-                failure = {0, line, scanfiles::overlongLineMessage()};
-                ok = false;
-            } else {
-                ok = scanfiles::addScanLines(state, chunk.text, line, samples.data(), failure);
-            }
-        }
-    };
-    for (std::size_t at = 0; at < text.size() && ok; at += block) take(stream.feed(std::string_view(text).substr(at, block)));
-    if (ok) take(stream.finish());
-    if (ok) ok = scanfiles::finishScanText(state, failure);
-    if (ok) return {true, 0, "", bitsOf(samples.data(), kSamples)};
-    return {false, failure.line, failure.message, {}};
+    const scantest::ScanTextRead read = scantest::readScanTextInBlocks(text, block);
+    if (read.ok) return {true, 0, "", bitsOf(read.samples.data(), kSamples)};
+    return {false, read.failure.line, read.failure.message, {}};
 }
 
 // --- the plain reference, for ASCII lines ---

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format_cases.hpp"
+#include "scan_text_blocks.hpp"
 #include <scanalgo/line_stream.hpp>
 #include <scanalgo/npy_scans.hpp>
 #include <scanalgo/row_index.hpp>
@@ -81,27 +82,8 @@ std::vector<ExpectedOutcome> readRows(const std::string& input, std::size_t bloc
 }
 
 std::vector<ExpectedOutcome> readScanFile(const std::string& input, std::size_t block) {
-    scanfiles::LineStream stream;
-    scanfiles::ScanText state;
-    scanfiles::LineFailure failure;
-    std::vector<float> samples(kSamples);
-    std::uint64_t line = 1;
-    bool ok = true;
-    auto take = [&](const std::vector<scanfiles::LineChunk>& chunks) {
-        for (const auto& chunk : chunks) {
-            if (!ok) return;
-            if (chunk.overlong) {
-                failure = {0, line, scanfiles::overlongLineMessage()};
-                ok = false;
-            } else {
-                ok = scanfiles::addScanLines(state, chunk.text, line, samples.data(), failure);
-            }
-        }
-    };
-    for (std::size_t at = 0; at < input.size() && ok; at += block) take(stream.feed(std::string_view(input).substr(at, block)));
-    if (ok) take(stream.finish());
-    if (ok) ok = scanfiles::finishScanText(state, failure);
-    return {ok ? scanned(samples.data()) : failed(failure.line, failure.message)};
+    const scantest::ScanTextRead read = scantest::readScanTextInBlocks(input, block);
+    return {read.ok ? scanned(read.samples.data()) : failed(read.failure.line, read.failure.message)};
 }
 
 std::vector<ExpectedOutcome> readNpy(const std::string& input) {
