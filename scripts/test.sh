@@ -59,9 +59,11 @@ for i in "${!stages[@]}"; do
     results+=("FAILED (status $status)")
     report
     echo "stage '${stages[$i]}' failed; run it alone with: ${commands[$i]}" >&2
+    echo "stages: $i passed, 1 failed" >&2
     exit 1
   fi
   results+=(passed)
 done
 report
 echo "all ${#stages[@]} stages passed in $SECONDS s" >&2
+echo "stages: ${#stages[@]} passed, 0 failed" >&2
