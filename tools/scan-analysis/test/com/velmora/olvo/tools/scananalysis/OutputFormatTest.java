@@ -89,6 +89,33 @@ class OutputFormatTest {
     }
 
     @Test
+    void csvWritesEachRowAsTheCsvPrinterWouldQuoteIt() throws IOException {
+        // Numbers and booleans are appended unquoted and a scan's name is quoted once for its rows:
+        // every kind of cell, at its extremes, and rows of scans with and without awkward names.
+        Columns columns = Columns.of("scan", Kind.TEXT, "note", Kind.TEXT, "centre", Kind.INTEGER,
+                "found", Kind.BOOLEAN, "area", Kind.FLOAT);
+        float[] areas = {Float.NaN, Float.POSITIVE_INFINITY, Float.NEGATIVE_INFINITY, -0.0f, Float.MIN_VALUE,
+            Float.MAX_VALUE, -1e-10f, 1e10f, -12.5f};
+        String[] names = {"plain.txt", "with,comma.txt", "#hash.txt", "", " lead.txt"};
+        String[] notes = {"", "a,b", "x"};
+        List<List<String[]>> scans = new ArrayList<>();
+        StringBuilder expected = new StringBuilder();
+        org.apache.commons.csv.CSVFormat.DEFAULT.printRecord(expected, columns.names().toArray());
+        for (int s = 0; s < names.length; s++) {
+            List<String[]> rows = new ArrayList<>();
+            for (int r = 0; r < areas.length; r++) {
+                String[] row = {names[s], notes[(s + r) % notes.length],
+                    Integer.toString(r % 2 == 0 ? Integer.MIN_VALUE : Integer.MAX_VALUE), Boolean.toString(r % 2 == 0),
+                    Columns.text(areas[r])};
+                rows.add(row);
+                org.apache.commons.csv.CSVFormat.DEFAULT.printRecord(expected, (Object[]) row);
+            }
+            scans.add(rows);
+        }
+        assertEquals(expected.toString().replace("\r\n", "\n"), write(OutputFormat.CSV, columns, scans));
+    }
+
+    @Test
     void jsonKeepsTypesAndEscapesNames() {
         String awkward = "q\"uote\\back\tslash\n\u2028.txt";
         List<List<String[]>> scans = List.of(List.of(new String[] {awkward, "40", "true", Columns.text(0.1f)},
