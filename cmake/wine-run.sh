@@ -17,13 +17,16 @@ flock "$prefix.lock" sh -c '
 
 # The wineserver ends three seconds after its last client; a program that connects
 # just then fails with "wine client error: … Connection reset by peer" before it
-# runs. Such a run is repeated; the output of the run that counts is passed on.
+# runs, or, when many start at once, fails before it prints anything at all. Such a
+# run is repeated; the output of the run that counts is passed on. A program that
+# ran and failed has said why, so it is not repeated.
 output=$(mktemp) errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
 for attempt in 1 2 3; do
   status=0
   "$wine" "$@" >"$output" 2>"$errors" || status=$?
-  [ "$status" -ne 0 ] && grep -q '^wine client error' "$errors" || break
+  [ "$status" -ne 0 ] || break
+  grep -q '^wine client error' "$errors" || { [ ! -s "$output" ] && [ ! -s "$errors" ]; } || break
 done
 cat "$output"
 cat "$errors" >&2
