@@ -14,9 +14,8 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from .._scans import _REAL_KINDS
+from .._scans import _REAL_KINDS, SCAN_SAMPLES as SAMPLES
 
-SAMPLES = 1200
 SEPARATOR = "::"
 # Zarr chunk files from this size on are decoded straight from a read-only memory map of the file.
 MAPPED_BYTES = 1 << 20
