@@ -92,7 +92,7 @@ final class BatchOptions {
             return results.status();
         } catch (IOException e) {
             progress.clear();
-            io.err().println("scan-analysis: cannot write the results: " + e.getMessage());
+            io.err().println("scan-analysis: cannot write the results: " + Printable.of(String.valueOf(e.getMessage())));
             return ExitStatus.FAILED;
         }
     }
