@@ -77,6 +77,45 @@ class PlotTest {
         }
     }
 
+    /**
+     * Rows asked for that no file gave: each was a run with exit status 0 and no message. The rows
+     * and the plots that could be made are all written first; the message comes last.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "--rows | scans.csv | 6         | | row 6 is past the end of FILE, whose last scan is row 5",
+        "--rows | scans.csv | 2,6-9,12  | 2 | rows 6-9, 12 are past the end of FILE, whose last scan is row 5",
+        "--rows | scans.csv | 1         | | none of the rows chosen holds a scan, so no row was plotted",
+        "-j2    | scans.npy | 5,8-8     | 5 | row 8 is past the end of FILE, whose last scan is row 7",
+        "-j2    | clear-peaks.txt | 3   | 0 | no file of rows (--rows, or a 2-D .npy) gave a scan, so no row was plotted",
+        "--rows | scans.csv | 2-100     | 2,3,4,5 |",
+    })
+    void rowsAskedForThatNoFileHoldsAreAnErrorAfterAllTheOutput(String mode, String name, String rows, String plotted,
+            String problem) throws IOException {
+        String file = name.endsWith(".npy") ? NpyInputTest.fixture(name) : example(name);
+        Path out = dir.resolve("p.png");
+        Run all = run("analyze", mode, file);
+        Run run = run("analyze", mode, "--plot", out.toString(), "--plot-rows", rows, file);
+        assertEquals(all.out(), run.out());
+        List<String> expected = new ArrayList<>();
+        for (String row : plotted == null ? new String[0] : plotted.split(",")) {
+            String stem = name.substring(0, name.lastIndexOf('.'));
+            expected.add(row.equals("0") ? "p.png" : "p-" + stem + "-00000" + row + ".png");
+        }
+        try (var plots = Files.list(dir)) {
+            assertEquals(expected, plots.map(path -> path.getFileName().toString()).sorted().toList());
+        }
+        String[] lines = run.err().split("\n");
+        if (problem == null) {
+            assertEquals(0, run.status(), run.err());
+            assertTrue(lines[lines.length - 1].startsWith("scan-analysis: 4 scans, 4 analysed, 0 failed, "), run.err());
+            return;
+        }
+        assertEquals(2, run.status(), run.err());
+        assertEquals("scan-analysis: --plot-rows " + rows + ": " + problem.replace("FILE", file), lines[lines.length - 1]);
+        assertTrue(lines[lines.length - 2].matches("scan-analysis: \\d+ scans?, .*"), run.err());
+    }
+
     @Test
     void plotsThatWouldOverwriteEachOtherAreRefusedBeforeAnyWork() throws IOException {
         Path a = Files.createDirectories(dir.resolve("a")).resolve("scan.txt");
