@@ -157,6 +157,8 @@ final class PlotFiles {
                     String input = inputByFile.get(fileOf(plot));
                     if (input != null) refuseInput(commandLine, input, out.resolveSibling(plot.getFileName().toString()));
                 }
+            } catch (AccessDeniedException e) {
+                // A folder that may be written but not listed: only the names above can be checked.
             }
         } catch (IOException e) {
             throw new ParameterException(commandLine, "--plot " + out + ": cannot check its folder against the inputs: "
