@@ -32,7 +32,9 @@ fi
 
 page="$installed/share/man/man1/scan-analysis.1"
 head -n 5 "$page" | grep -q '^\.TH SCAN-ANALYSIS "1"' || fail "the man page has no .TH line"
-for text in '.SS "scan-analysis analyze"' '.SS "scan-analysis advise"' '--plot-rows=LIST' 'Exit status'; do
+# The exit status text as one paragraph each: help2man once broke picocli's wrapped lines into paragraphs.
+for text in '.SS "scan-analysis analyze"' '.SS "scan-analysis advise"' '--plot-rows=LIST' 'Exit status' \
+    'internal error: the native library is missing or failed, or a plot or the results could not be written'; do
   grep -q -F -e "$text" "$page" || fail "the man page lacks $text"
 done
 if command -v man >/dev/null 2>&1; then
