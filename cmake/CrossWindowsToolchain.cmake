@@ -9,8 +9,10 @@ set(CMAKE_C_COMPILER ${SCAN_CROSS_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${SCAN_CROSS_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${SCAN_CROSS_TRIPLE}-windres)
 
-# Windows promises 16-byte stack alignment only (32-bit Windows: 4 bytes) and GCC does not realign
-# the stack for vector spills: vector moves are assembled unaligned, so a spill slot can never fault.
+# 64-bit Windows promises 16-byte stack alignment only and GCC does not realign the stack for AVX
+# spills: vector moves are assembled unaligned, so a 32-byte spill slot can never fault. (32-bit
+# Windows promises 4 bytes; there GCC realigns each function that keeps SSE values on the stack,
+# -mstackrealign being its default for that target.)
 set(CMAKE_CXX_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
 
 # Executables carry their C++ runtime and threads library, so Wine needs no MinGW DLLs.
