@@ -2,7 +2,7 @@
 # Installs the build with `cmake --install`, moves the installed tree to a folder with a space and
 # a ':' in its path, and runs the installed scan-analysis from another folder: the same output as
 # the build's own launcher, under JAVA_HOME=NEWEST_JDK_HOME too, with nothing on standard error; a
-# JAVA_HOME without java named in the message; no path of the build in what was installed, and a
+# JAVA_HOME without java, and no java on PATH, named in the message; no path of the build in what was installed, and a
 # man page and bash completion that work.
 # install-test.sh BUILD_DIR WORK_DIR EXAMPLES_DIR [NEWEST_JDK_HOME]
 set -eu
@@ -29,6 +29,14 @@ JAVA_HOME=/nonexistent "$tool" --version >/dev/null 2>installed.err || status=$?
 [ "$status" -eq 127 ] || fail "JAVA_HOME=/nonexistent: exit status $status, expected 127"
 grep -q "^scan-analysis: JAVA_HOME is set to '/nonexistent', which has no bin/java" installed.err \
   || fail "JAVA_HOME=/nonexistent: unexpected message: $(cat installed.err)"
+# No JAVA_HOME and no java on PATH (which holds only what the launcher needs besides java).
+mkdir no-java
+ln -s "$(command -v dirname)" "$(command -v readlink)" no-java/
+status=0
+env -u JAVA_HOME PATH="$PWD/no-java" "$tool" --version >/dev/null 2>installed.err || status=$?
+[ "$status" -eq 127 ] || fail "no java on PATH: exit status $status, expected 127"
+grep -q "^scan-analysis: no java on PATH: install a Java 17 or later runtime, or set JAVA_HOME" installed.err \
+  || fail "no java on PATH: unexpected message: $(cat installed.err)"
 "$tool" analyze -q --rows --plot plot.png --plot-rows 2 scans.csv >/dev/null || fail "the installed tool could not plot"
 [ -s plot-scans-000002.png ] || fail "no plot-scans-000002.png"
 [ "$("$tool" --version)" = "$("$build/bin/scan-analysis" --version)" ] || fail "--version differs"
