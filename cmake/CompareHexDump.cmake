@@ -5,7 +5,8 @@
 # the file of scans and gain cases that `SCANS_FROM --scans` prints, and its output must equal the
 # reference's results of whole scans (without the published working curves, the gain curves and
 # the advice of scans of other sample counts).
-# -D PROGRAM=… -D REFERENCE=… -D WORK_DIR=… [-D EMULATOR="command;argument;…"] [-D SCANS_FROM=…]
+# RUNNER, if given, runs PROGRAM (as mono runs a .NET program).
+# -D PROGRAM=… -D REFERENCE=… -D WORK_DIR=… [-D EMULATOR="command;argument;…"] [-D SCANS_FROM=…] [-D RUNNER=…]
 if(NOT EXISTS "${REFERENCE}")
   message(FATAL_ERROR "no reference hex dump ${REFERENCE}")
 endif()
@@ -44,7 +45,11 @@ foreach(path default no-avx)
   else()
     unset(ENV{SCAN_ALGO_NO_AVX})
   endif()
-  dump(${path} ${EMULATOR} "${PROGRAM}" ${arguments})
+  if(RUNNER)
+    dump(${path} "${RUNNER}" "${PROGRAM}" ${arguments})
+  else()
+    dump(${path} ${EMULATOR} "${PROGRAM}" ${arguments})
+  endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${dump_output}" "${REFERENCE}" RESULT_VARIABLE differs)
   if(differs)
     # Name the case and the first line that differs.
