@@ -1,7 +1,9 @@
-# cmake --install into a temporary prefix, a find_package consumer built and run against it,
-# and the Debian packages (the libraries', and the tool's with TOOL on) read with dpkg-deb: their
-# Depends fields and files.
+# cmake --install into a temporary prefix, a find_package consumer built and run against it, the
+# C consumer built against it with pkg-config's flags (C99, pedantic, warnings as errors) and its
+# output compared with the committed hex dump, and the Debian packages (the libraries', and the
+# tool's with TOOL on) read with dpkg-deb: their Depends fields and files.
 # -D BUILD_DIR=… -D CONSUMER_SOURCE=… -D WORK_DIR=… -D GENERATOR=… -D CXX=… -D VERSION=…
+# -D CC=… -D C_CONSUMER=… (tests/c-api/c_consumer.c) -D SCANS_FROM=… (result_hex_dump) -D REFERENCE=…
 # [-D TOOL=ON]
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -15,6 +17,10 @@ set(expected_files
   lib/libmarvesta-opt-algo-java-lib.so
   lib/libmarvesta-scan-batch-java-lib.so
   lib/libscan-algo.a
+  lib/libscanalgo.so
+  lib/libscanalgo.so.1
+  lib/pkgconfig/scanalgo.pc
+  include/scanalgo/scanalgo.h
   include/scanalgo/scan_analysis.hpp
   include/scanalgo/scan_geometry.hpp
   include/scanalgo/curve_operations.hpp
@@ -40,6 +46,20 @@ run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${WORK_DIR}/consumer" -G "${G
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
 run("${WORK_DIR}/consumer/consumer")
 message(STATUS "consumer: ${run_output}")
+
+find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
+set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+foreach(query cflags libs variable=libdir)
+  run("${PKG_CONFIG}" --${query} scanalgo)
+  string(STRIP "${run_output}" output)
+  string(REGEX REPLACE "^variable=" "" name "${query}")
+  separate_arguments(pc_${name} UNIX_COMMAND "${output}")
+endforeach()
+run("${CC}" -std=c99 -Wall -Wextra -pedantic -Werror ${pc_cflags} "${C_CONSUMER}" ${pc_libs}
+    "-Wl,-rpath,${pc_libdir}" -o "${WORK_DIR}/c_consumer")
+run("${CMAKE_COMMAND}" -D "PROGRAM=${WORK_DIR}/c_consumer" -D "SCANS_FROM=${SCANS_FROM}" -D "REFERENCE=${REFERENCE}"
+    -D "WORK_DIR=${WORK_DIR}/c-consumer" -P "${CMAKE_CURRENT_LIST_DIR}/CompareHexDump.cmake")
+message(STATUS "C consumer built with pkg-config's flags: the hex dump's results")
 
 find_program(DPKG_DEB dpkg-deb)
 cmake_path(GET CMAKE_COMMAND PARENT_PATH cmake_bin)

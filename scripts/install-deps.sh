@@ -18,6 +18,7 @@ packages=(
   python3-h5py python3-zarr python3-xarray
   g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu
   g++-mingw-w64-x86-64-posix qemu-user wine64
+  pkgconf mono-mcs mono-runtime
   openjdk-17-jdk-headless:arm64 openjdk-17-jdk-headless:ppc64el
 )
 # The JDKs run under qemu come from Debian's architectures of their own. (Debian 12 has no riscv64
