@@ -18,6 +18,7 @@ packages=(
   python3-h5py python3-zarr python3-xarray
   g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu
   g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix qemu-user wine64 wine32:i386
+  pkgconf mono-mcs mono-runtime
   openjdk-17-jdk-headless:arm64 openjdk-17-jdk-headless:ppc64el openjdk-17-jdk-headless:armhf libstdc++6:armhf
 )
 # The JDKs run under qemu come from Debian's architectures of their own, and so do the armhf
