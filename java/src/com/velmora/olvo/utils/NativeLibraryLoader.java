@@ -32,8 +32,9 @@ import java.util.jar.JarFile;
  *
  * On Linux the bundled copy is refused, before it is extracted, where the process's C library is
  * one it cannot run on (musl, or the GNU C library older than the build's floor; see {@link
- * LinuxCLibrary}), and on 32-bit ARM where the JVM is soft-float (see {@link ArmFloatAbi}). A failure throws {@link UnsatisfiedLinkError} naming the platform, every path
- * tried and why it failed, and the platforms the jar carries.
+ * LinuxCLibrary}), and on 32-bit ARM where the JVM is soft-float (see {@link ArmFloatAbi}). A
+ * failure throws {@link UnsatisfiedLinkError} naming the platform, every path tried and why it
+ * failed, and the platforms the jar carries.
  */
 public final class NativeLibraryLoader {
     public static final String LIBRARY_NAME = "marvesta-opt-algo-java-lib";
