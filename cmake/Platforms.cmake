@@ -11,7 +11,9 @@ set(SCAN_PLATFORM_PRESETS
   windows-x86_64
   linux-ppc64le
   linux-s390x
-  linux-riscv64)
+  linux-riscv64
+  linux-armhf
+  windows-x86)
 
 # SCAN_JNI_LIBRARIES: the JNI library targets every platform builds and the jar bundles, each
 # under native/<os>-<arch>/ with its exports checked against its SCAN_EXPORTS target property.

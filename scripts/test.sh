@@ -3,7 +3,7 @@
 # command the table at the end names for it.
 #   release   the release build: C++ and Java tests, the tool, consumer and packaging checks
 #   every other platform preset of cmake/Platforms.cmake: a cross build, its tests under qemu
-#             (linux-*) or Wine (windows-x86_64)
+#             (linux-*) or Wine (windows-*)
 #   sanitize  the C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   scalar    the C++ unit and differential tests with the vector paths compiled out (SCAN_SIMD=OFF)
 #   fuzz      the fuzzers (clang, ASan + UBSan), SCAN_FUZZ_SECONDS each (default 8), side by side
