@@ -5,19 +5,35 @@ import java.math.MathContext;
 import java.math.RoundingMode;
 
 /**
- * The decimal that JDK 19 and later print for a float: of the decimals that round to it, those
- * with the fewest digits (with one, those with two as well), and of them the closest, the one with
- * an even last digit on a tie. JDK 17's {@code Float.toString} sometimes prints a digit more
- * (1.28619213E9 where 1.2861921E9 reads back the same), so the tool's output would depend on the
- * JDK it runs on.
+ * A float written as JDK 19 and later write it ({@code Float.toString}): of the decimals that round
+ * to it, those with the fewest digits (with one, those with two as well), and of them the closest,
+ * the one with an even last digit on a tie. JDK 17's {@code Float.toString} sometimes writes a
+ * digit more (1.28619213E9 where 1.2861921E9 reads back the same), so without this the tool's
+ * output would depend on the JDK it runs on.
  */
 final class ShortestDecimal {
+    private static final boolean TO_STRING_IS_SHORTEST = Runtime.version().feature() >= 19;
+    /**
+     * Below this magnitude, JDK 17's {@code Float.toString} is the shortest decimal whenever it has
+     * three digits or more and no decimal of one digit fewer reads back: checked on every float.
+     */
+    private static final float TO_STRING_CHECKED_BELOW = 1e24f;
     private static final BigDecimal TWO = BigDecimal.valueOf(2);
     /** A float's decimal never needs more digits. */
     private static final int MOST_DIGITS = 9;
 
     private ShortestDecimal() {}
 
+    /** What {@code Float.toString} writes from JDK 19 on, on every JDK. */
+    static String string(float value) {
+        String written = Float.toString(value);
+        if (TO_STRING_IS_SHORTEST || !Float.isFinite(value) || value == 0) return written;
+        float magnitude = Math.abs(value);
+        if (magnitude < TO_STRING_CHECKED_BELOW && isShortest(written, value)) return written;
+        return written(of(value), magnitude);
+    }
+
+    /** The shortest decimal of a finite, nonzero float, with no trailing zeros. */
     static BigDecimal of(float value) {
         if (!Float.isFinite(value) || value == 0) {
             throw new IllegalArgumentException("a finite, nonzero float is needed, not " + value);
@@ -40,6 +56,49 @@ final class ShortestDecimal {
         }
         if (best == null) throw new IllegalStateException("no decimal of at most 9 digits for " + value);
         return best.stripTrailingZeros();
+    }
+
+    /** A decimal in {@code Float.toString}'s form: plain from 10^-3 up to 10^7, else d.ddd…E±n. */
+    static String written(BigDecimal decimal, float magnitude) {
+        if (magnitude >= 1e-3f && magnitude < 1e7f) {
+            String plain = decimal.toPlainString();
+            return plain.indexOf('.') < 0 ? plain + ".0" : plain;
+        }
+        String digits = decimal.unscaledValue().abs().toString();
+        int exponent = digits.length() - 1 - decimal.scale();
+        return (decimal.signum() < 0 ? "-" : "") + digits.charAt(0) + "."
+                + (digits.length() > 1 ? digits.substring(1) : "0") + "E" + exponent;
+    }
+
+    /** Whether a decimal that reads back as value has three digits or more and none of one fewer does. */
+    private static boolean isShortest(String written, float value) {
+        int mark = written.indexOf('E');
+        int exponent = mark < 0 ? 0 : Integer.parseInt(written.substring(mark + 1));
+        String mantissa = mark < 0 ? written : written.substring(0, mark);
+        int point = mantissa.indexOf('.');
+        int start = mantissa.charAt(0) == '-' ? 1 : 0;
+        String digits = mantissa.substring(start, point) + mantissa.substring(point + 1);
+        exponent += point - start; // value = 0.digits × 10^exponent
+        int first = 0;
+        while (first < digits.length() - 1 && digits.charAt(first) == '0') {
+            first++;
+            exponent--;
+        }
+        int end = digits.length();
+        while (end > first + 1 && digits.charAt(end - 1) == '0') end--;
+        if (end - first < 3) return false;
+        float magnitude = Math.abs(value);
+        char[] shorter = digits.substring(first, end - 1).toCharArray();
+        if (Float.parseFloat("0." + new String(shorter) + "E" + exponent) == magnitude) return false;
+        int i = shorter.length - 1;
+        while (i >= 0 && shorter[i] == '9') shorter[i--] = '0';
+        String up = i < 0 ? "0.1E" + (exponent + 1) : "0." + new String(bumped(shorter, i)) + "E" + exponent;
+        return Float.parseFloat(up) != magnitude;
+    }
+
+    private static char[] bumped(char[] digits, int at) {
+        digits[at]++;
+        return digits;
     }
 
     private static boolean inside(BigDecimal candidate, BigDecimal below, BigDecimal above, boolean ends) {

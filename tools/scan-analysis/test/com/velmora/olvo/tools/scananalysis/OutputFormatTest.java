@@ -211,9 +211,25 @@ class OutputFormatTest {
                 "16777217, 16777216.0", "-0.0, 0.0",
                 "3.4028235e38, 340282350000000000000000000000000000000.0",
                 // JDK 17's Float.toString gives these a digit more: 1.28619213E9, 3.22335965E11.
-                "1286192130, 1286192100.0", "3.22335965e11, 322335970000.0"})
+                "1286192130, 1286192100.0", "3.22335965e11, 322335970000.0",
+                // Float.toString's 1.0E-4 keeps its second digit, as it always has here.
+                "1e-4, 0.00010", "1e-3, 0.001"})
     void floatsAreShortestPlainDecimals(float value, String text) {
         assertEquals(text, Columns.text(value));
+    }
+
+    /** The quick route through Float.toString and the search agree, and from JDK 19 both are Float.toString. */
+    @Test
+    void shortestDecimalIsFloatToStringOfNewerJdks() {
+        boolean shortestToString = Runtime.version().feature() >= 19;
+        SplittableRandom random = new SplittableRandom(17);
+        for (int i = 0; i < 200_000; i++) {
+            float value = Float.intBitsToFloat(random.nextInt());
+            if (Float.isNaN(value) || Float.isInfinite(value) || value == 0) continue;
+            String searched = ShortestDecimal.written(ShortestDecimal.of(value), Math.abs(value));
+            assertEquals(searched, ShortestDecimal.string(value));
+            if (shortestToString) assertEquals(Float.toString(value), searched);
+        }
     }
 
     /** On every JDK: it reads back, no decimal of fewer digits does, and from JDK 19 it is Float.toString's. */
