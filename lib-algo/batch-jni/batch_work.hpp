@@ -8,6 +8,10 @@
 
 namespace scanbatch {
 
+// The most scans copied between a Java array and native memory at a time: 300 KB of samples, which
+// stay in the thread's cache, and keep a collection waiting some tens of microseconds at most.
+constexpr std::size_t kMostScansPerCopy = 64;
+
 struct AnalysisArrays {
     jfloatArray display;
     jbooleanArray found;
@@ -18,8 +22,9 @@ struct AnalysisArrays {
 };
 
 // Analyses `count` scans, from the Java array `scanArray` or, when it is null, from
-// `directScans`, into the result arrays (of at least `count` scans), one stretch at a time.
-void analyseInStretches(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
-                        unsigned threads, const AnalysisArrays& out);
+// `directScans`, into the result arrays (of at least `count` scans), on up to `threads` threads
+// (as scanalgo::analyseScans counts them), the calling thread one of them.
+void analyseIntoArrays(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
+                       unsigned threads, const AnalysisArrays& out);
 
 }  // namespace scanbatch

@@ -2,8 +2,10 @@
 // written into caller-owned arrays with one row per scan.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include <scanalgo/scan_analysis.hpp>
 
@@ -38,6 +40,34 @@ void analyseScans(const float* scans, std::size_t count, const ScanAnalyses& out
 // Windows, elsewhere std::thread::hardware_concurrency(). The threads
 // analyseScans starts share the calling thread's affinity.
 unsigned usableThreadCount();
+
+// The blocks of shareBlocks, handed out one at a time, so that a thread the
+// machine slows down takes fewer of them.
+class BlockQueue {
+public:
+    BlockQueue(std::size_t count, std::size_t perBlock) : count_(count), perBlock_(perBlock) {}
+
+    // The next block's first item and size; false once none is left or a thread has failed.
+    bool next(std::size_t& first, std::size_t& size);
+
+private:
+    friend void shareBlocks(std::size_t, unsigned, std::size_t, const std::function<void(BlockQueue&)>&);
+
+    std::size_t count_;
+    std::size_t perBlock_;
+    std::atomic<std::size_t> nextBlock_{0};
+    std::atomic<bool> failed_{false};
+};
+
+// Runs share(blocks) on up to `threads` threads at once, counted as for
+// analyseScans (0: usableThreadCount(); never more than it, nor than there are
+// blocks), the calling thread one of them; each takes blocks of `count` items
+// until none is left. A block holds count / (4 · threads) items, at least 1 and
+// at most `mostPerBlock`. When a thread's share throws, the others take no more
+// blocks, and the first exception is rethrown here once every thread has
+// stopped. A thread the system refuses to start is left out.
+void shareBlocks(std::size_t count, unsigned threads, std::size_t mostPerBlock,
+                 const std::function<void(BlockQueue&)>& share);
 
 enum class GainVariant { F, T };
 
