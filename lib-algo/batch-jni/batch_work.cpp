@@ -8,6 +8,7 @@
 // by scanalgo::shareBlocks and each attaches itself to the JVM for the call, as a daemon.
 #include "batch_work.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +24,10 @@ namespace {
 constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
 constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
+
+// A helper costs some 50 µs to attach to the JVM and detach: each one started has at least this
+// many scans to analyse, about 0.4 ms.
+constexpr std::size_t kLeastScansPerHelper = 256;
 
 static_assert(sizeof(bool) == sizeof(jboolean), "Java boolean arrays are written from bool");
 static_assert(sizeof(std::int32_t) == sizeof(jint) && sizeof(float) == sizeof(jfloat), "Java int and float");
@@ -147,6 +152,7 @@ void analyseBlocks(JNIEnv* env, jfloatArray scanArray, const float* directScans,
 
 void analyseIntoArrays(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
                        unsigned threads, const AnalysisArrays& out) {
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, count / kLeastScansPerHelper)));
     if (threads == 1) {
         scanalgo::shareBlocks(count, 1, kMostScansPerCopy, [&](scanalgo::BlockQueue& blocks) {
             analyseBlocks(env, scanArray, directScans, out, blocks);

@@ -8,9 +8,9 @@
 
 namespace scanbatch {
 
-// The most scans copied between a Java array and native memory at a time: 300 KB of samples, which
-// stay in the thread's cache, and keep a collection waiting some tens of microseconds at most.
-constexpr std::size_t kMostScansPerCopy = 64;
+// The most scans copied between a Java array and native memory at a time: 77 KB of samples, which
+// stay in the thread's cache and take some microseconds to copy, while a collection waits.
+constexpr std::size_t kMostScansPerCopy = 16;
 
 struct AnalysisArrays {
     jfloatArray display;
@@ -23,7 +23,7 @@ struct AnalysisArrays {
 
 // Analyses `count` scans, from the Java array `scanArray` or, when it is null, from
 // `directScans`, into the result arrays (of at least `count` scans), on up to `threads` threads
-// (as scanalgo::analyseScans counts them), the calling thread one of them.
+// (as scanalgo::analyseScans counts them, and fewer for few scans), the calling thread one of them.
 void analyseIntoArrays(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
                        unsigned threads, const AnalysisArrays& out);
 
