@@ -236,6 +236,10 @@ def batch_tables(results, medians, rounds, thread_rounds):
         speedup = results[f"batch.reused.threads.{k}.speedup"]
         target = f"≥ {BATCH_REUSED_TARGET}×: {verdict(speedup >= BATCH_REUSED_TARGET)}" if k == 8 else ""
         lines.append(f"| {k} | {results[f'batch.reused.threads.{k}.scansPerSecond']:,.0f} | {speedup:.2f} | {target} |")
+    lines += ["", f"There, on 8 threads, the copies take {us(results['batch.reused.copy.8.nsPerScan'])} µs per scan and "
+              f"the arrays held critical {us(results['batch.reused.critical.8.nsPerScan'])} µs: copied / critical "
+              f"{results['batch.reused.copy.8.over.batch.reused.critical.8']:.2f} (medians of {thread_rounds} rounds, "
+              "the two in a random order, ratios within a round)."]
     return lines
 
 

@@ -43,18 +43,14 @@ void writeRow(const AlgoResult& result, std::size_t row, const ScanAnalyses& out
 
 // One thread's share of the scans, each analysed into a context of its own.
 void analyseBlocks(const float* scans, const ScanAnalyses& out, BlockQueue& blocks) {
-    SampleVector raw(kScanSamples);
-    AlgoResult result;
-    AnalysisContext context;
+    ScanBlockAnalyser analyser;
     std::size_t first = 0;
     std::size_t size = 0;
     while (blocks.next(first, size)) {
-        for (std::size_t i = first; i < first + size; ++i) {
-            const float* scan = scans + i * kScanSamples;
-            std::copy(scan, scan + kScanSamples, raw.begin());
-            analyseScan(raw, &result, context);
-            writeRow(result, i, out);
-        }
+        const std::size_t cell = first * kPeakWindowCount;
+        analyser.analyse(scans + first * kScanSamples, size,
+                         {out.display + first * kDisplayPoints, out.findPeak + cell, out.peakPos + cell,
+                          out.peakStartPos + cell, out.peakEndPos + cell, out.area + cell});
     }
 }
 
@@ -90,6 +86,15 @@ unsigned usableThreadCount() {
     }
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ScanBlockAnalyser::analyse(const float* scans, std::size_t count, const ScanAnalyses& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* scan = scans + i * kScanSamples;
+        std::copy(scan, scan + kScanSamples, raw_.begin());
+        analyseScan(raw_, &result_, context_);
+        writeRow(result_, i, out);
+    }
 }
 
 bool BlockQueue::next(std::size_t& first, std::size_t& size) {

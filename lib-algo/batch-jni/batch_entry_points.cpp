@@ -47,9 +47,9 @@ void requireAnalysisArrays(JNIEnv* env, const AnalysisArrays& out, std::size_t c
     requireLength(env, out.area, count * kWindows, "area");
 }
 
-void adviseInStretches(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scans, std::size_t count,
-                       jintArray scanGain, jintArray signalThreshold, jintArray targetSignal, jintArray code,
-                       jbooleanArray scanAgain, jintArray suggestScanGain) {
+void adviseInBlocks(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scans, std::size_t count,
+                    jintArray scanGain, jintArray signalThreshold, jintArray targetSignal, jintArray code,
+                    jbooleanArray scanAgain, jintArray suggestScanGain) {
     requireLength(env, scans, count * kSamples, "scans");
     requireLength(env, scanGain, count, "scanGain");
     requireLength(env, signalThreshold, count, "signalThreshold");
@@ -139,7 +139,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_adviseArray(
     jintArray targetSignal, jintArray code, jbooleanArray scanAgain, jintArray suggestScanGain) {
     scanjni::guardEntryPoint(env, [&] {
         const std::size_t scanCount = positiveCount(env, count, "count");
-        adviseInStretches(env, tScan ? scanalgo::GainVariant::T : scanalgo::GainVariant::F, scans, scanCount, scanGain,
+        adviseInBlocks(env, tScan ? scanalgo::GainVariant::T : scanalgo::GainVariant::F, scans, scanCount, scanGain,
                           signalThreshold, targetSignal, code, scanAgain, suggestScanGain);
     });
 }

@@ -132,6 +132,7 @@ void copyOut(JNIEnv* env, const AnalysisArrays& out, std::size_t first, std::siz
 void analyseBlocks(JNIEnv* env, jfloatArray scanArray, const float* directScans, const AnalysisArrays& out,
                    scanalgo::BlockQueue& blocks) {
     BlockBuffers block;
+    scanalgo::ScanBlockAnalyser analyser;
     if (scanArray != nullptr) block.samples.resize(kMostScansPerCopy * kSamples);
     std::size_t first = 0;
     std::size_t count = 0;
@@ -143,7 +144,7 @@ void analyseBlocks(JNIEnv* env, jfloatArray scanArray, const float* directScans,
             scanjni::checkJniCall(env, true, "GetFloatArrayRegion");
             scans = block.samples.data();
         }
-        scanalgo::analyseScans(scans, count, block.rows(), 1);
+        analyser.analyse(scans, count, block.rows());
         copyOut(env, out, first, count, block);
     }
 }

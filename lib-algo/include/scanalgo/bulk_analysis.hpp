@@ -35,6 +35,21 @@ struct ScanAnalyses {
 // rethrown here once every thread has stopped.
 void analyseScans(const float* scans, std::size_t count, const ScanAnalyses& out, unsigned threads);
 
+// What each thread of analyseScans keeps from one block of scans to the next: the copy of a scan's
+// samples, its result and its analysis context. For callers that spread blocks over threads of
+// their own (shareBlocks); one object per thread.
+class ScanBlockAnalyser {
+public:
+    // Analyses the `count` scans that lie one after the other from `scans`, exactly as processScan
+    // does, into rows 0 … count − 1 of `out`, on the calling thread.
+    void analyse(const float* scans, std::size_t count, const ScanAnalyses& out);
+
+private:
+    SampleVector raw_ = SampleVector(static_cast<std::size_t>(kScanSampleCount));
+    AlgoResult result_;
+    AnalysisContext context_;
+};
+
 // The hardware threads the calling thread may run on, at least 1: its CPU
 // affinity (sched_getaffinity) on Linux, the process's affinity mask on
 // Windows, elsewhere std::thread::hardware_concurrency(). The threads

@@ -17,10 +17,11 @@ import java.util.function.IntFunction;
  * each for about {@value #SUBJECT_NANOS} ns: ScanBatch.analyse of 1000 scans per call on one thread,
  * and algoProcess on each of the same 1000 scans. Then rounds of ScanBatch.analyse of 8000 scans per
  * call on k = 1, 2, 4 and 8 native threads, back to back. Then, into results allocated once and
- * reused: the copies ScanBatch makes beside the arrays held critical in place, as before (a
- * benchmark-only native), 8000 scans per call on 1 and 8 threads, in a random order; 64,000 scans per
- * call on k = 1, 2, 4 and 8 threads; and a direct buffer read in place beside the same buffer read
- * through Java into a heap array first. Each round gives ns per scan; ratios and speedups are taken
+ * reused, 8000 scans per call on 1 and 8 threads, pairs in a random order: the copies ScanBatch
+ * makes beside the arrays held critical in place, as before (a benchmark-only native), and a direct
+ * buffer read in place beside the same buffer read through Java into a heap array first. Last,
+ * 64,000 scans per call into reused results on k = 1, 2, 4 and 8 threads, and there the copies
+ * beside the arrays held critical on 8. Each round gives ns per scan; ratios and speedups are taken
  * within a round; medians of the rounds are printed as {@code RESULT name value} lines for
  * bench/run.py.
  */
@@ -94,6 +95,10 @@ public final class BatchBenchmark {
         for (int c = 0; c < REUSED_SCANS / THREAD_SCANS; c++) System.arraycopy(many, 0, big, c * many.length, many.length);
         ScanBatch.Analyses bigInto = ScanBatch.Analyses.allocate(REUSED_SCANS);
         onThreads("batch.reused.threads", k -> () -> ScanBatch.analyse(big, k, bigInto), REUSED_SCANS, rounds);
+        pairs("batch.reused.copy.8", () -> ScanBatch.analyse(big, 8, bigInto), "batch.reused.critical.8",
+                () -> FloorNatives.analyseHeldCritical(big, REUSED_SCANS, 8, bigInto.display, bigInto.found,
+                        bigInto.peakPos, bigInto.peakStartPos, bigInto.peakEndPos, bigInto.area),
+                REUSED_SCANS, rounds, random);
         sink += bigInto.peakPos[2] + into.peakPos[2];
     }
 

@@ -16,7 +16,9 @@ import java.util.Objects;
  * #LIBRARY_FILE_PROPERTY} may name its file. Every method may be called from any number of threads at
  * once. The arguments are only read; a call returns complete results even when its thread is
  * interrupted. A failure inside the native code is thrown as {@link RuntimeException} (or {@link
- * OutOfMemoryError}), never a crash.
+ * OutOfMemoryError}), never a crash. The Java arrays are never held while scans are analysed:
+ * each thread copies blocks of a few scans in and out, so the collector is free to run however
+ * many threads call.
  */
 public final class ScanBatch {
     public static final String LIBRARY_NAME = "marvesta-scan-batch-java-lib";
@@ -131,7 +133,10 @@ public final class ScanBatch {
      * Analyses the scans between the position and the limit of a direct buffer in the platform's
      * byte order ({@code ByteOrder.nativeOrder()}), such as a memory-mapped file, read in place
      * without a copy. The buffer's position is left as it was; it must not be changed or unmapped
-     * meanwhile.
+     * meanwhile. Nor may the file behind a mapping shrink: native code reading a page past the
+     * file's new end gets SIGBUS, which ends the JVM. Where the file may be truncated meanwhile, read
+     * it through Java first ({@code FloatBuffer.get}, which throws {@code InternalError} instead)
+     * and analyse the array.
      *
      * @throws NullPointerException when {@code scans} is null
      * @throws IllegalArgumentException when the buffer is not direct or not in the native byte
