@@ -89,9 +89,7 @@ public:
                 static_cast<jintArray>(take(out.peakPos)),    static_cast<jintArray>(take(out.peakStartPos)),
                 static_cast<jintArray>(take(out.peakEndPos)), static_cast<jfloatArray>(take(out.area))};
     }
-    ~GlobalArrays() {
-        for (std::size_t i = 0; i < taken_; ++i) env_->DeleteGlobalRef(refs_[i]);
-    }
+    ~GlobalArrays() { releaseAll(); }
     GlobalArrays(const GlobalArrays&) = delete;
     GlobalArrays& operator=(const GlobalArrays&) = delete;
 
@@ -102,9 +100,16 @@ private:
     jobject take(jobject local) {
         if (local == nullptr) return nullptr;
         jobject global = env_->NewGlobalRef(local);
-        scanjni::checkJniCall(env_, global != nullptr, "NewGlobalRef");
+        if (global == nullptr) {
+            releaseAll();  // the destructor of an object never made does not run
+            scanjni::checkJniCall(env_, false, "NewGlobalRef");
+        }
         refs_[taken_++] = global;
         return global;
+    }
+
+    void releaseAll() noexcept {
+        while (taken_ > 0) env_->DeleteGlobalRef(refs_[--taken_]);
     }
 
     JNIEnv* env_;
@@ -153,8 +158,9 @@ void analyseBlocks(JNIEnv* env, jfloatArray scanArray, const float* directScans,
 
 void analyseIntoArrays(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
                        unsigned threads, const AnalysisArrays& out) {
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, count / kLeastScansPerHelper)));
-    if (threads == 1) {
+    const std::size_t helpersWorthStarting = std::max<std::size_t>(1, count / kLeastScansPerHelper);
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, helpersWorthStarting));
+    if (threads == 1) {  // no helper: the local references serve
         scanalgo::shareBlocks(count, 1, kMostScansPerCopy, [&](scanalgo::BlockQueue& blocks) {
             analyseBlocks(env, scanArray, directScans, out, blocks);
         });
