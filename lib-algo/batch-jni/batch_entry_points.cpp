@@ -69,15 +69,15 @@ void adviseInBlocks(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scan
         const jsize values = static_cast<jsize>(n);
         env->GetFloatArrayRegion(scans, static_cast<jsize>(first * kSamples), static_cast<jsize>(n * kSamples),
                                  samples.data());
-        env->GetIntArrayRegion(scanGain, at, values, in.data());
-        env->GetIntArrayRegion(signalThreshold, at, values, in.data() + block);
-        env->GetIntArrayRegion(targetSignal, at, values, in.data() + 2 * block);
+        env->GetIntArrayRegion(scanGain, at, values, scanbatch::asJint(in.data()));
+        env->GetIntArrayRegion(signalThreshold, at, values, scanbatch::asJint(in.data() + block));
+        env->GetIntArrayRegion(targetSignal, at, values, scanbatch::asJint(in.data() + 2 * block));
         scanjni::checkJniCall(env, true, "Get…ArrayRegion");
         scanalgo::adviseScans(variant, samples.data(), n, in.data(), in.data() + block, in.data() + 2 * block,
                               {codes.data(), again.get(), gains.data()});
-        env->SetIntArrayRegion(code, at, values, codes.data());
+        env->SetIntArrayRegion(code, at, values, scanbatch::asJint(codes.data()));
         env->SetBooleanArrayRegion(scanAgain, at, values, reinterpret_cast<const jboolean*>(again.get()));
-        env->SetIntArrayRegion(suggestScanGain, at, values, gains.data());
+        env->SetIntArrayRegion(suggestScanGain, at, values, scanbatch::asJint(gains.data()));
         scanjni::checkJniCall(env, true, "Set…ArrayRegion");
     }
 }

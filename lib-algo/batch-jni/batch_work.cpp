@@ -30,7 +30,7 @@ constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
 constexpr std::size_t kLeastScansPerHelper = 256;
 
 static_assert(sizeof(bool) == sizeof(jboolean), "Java boolean arrays are written from bool");
-static_assert(sizeof(std::int32_t) == sizeof(jint) && sizeof(float) == sizeof(jfloat), "Java int and float");
+static_assert(sizeof(float) == sizeof(jfloat), "Java float");
 
 // The JNIEnv of the running thread: the calling thread's own, or that of a helper attached to the
 // JVM for the life of this object. A helper the JVM refuses to attach has none.
@@ -126,9 +126,9 @@ void copyOut(JNIEnv* env, const AnalysisArrays& out, std::size_t first, std::siz
     const jsize cells = javaLength(count * kWindows);
     env->SetFloatArrayRegion(out.display, javaLength(first * kPoints), javaLength(count * kPoints), block.display.data());
     env->SetBooleanArrayRegion(out.found, cell, cells, reinterpret_cast<const jboolean*>(block.found.get()));
-    env->SetIntArrayRegion(out.peakPos, cell, cells, block.peakPos.data());
-    env->SetIntArrayRegion(out.peakStartPos, cell, cells, block.peakStartPos.data());
-    env->SetIntArrayRegion(out.peakEndPos, cell, cells, block.peakEndPos.data());
+    env->SetIntArrayRegion(out.peakPos, cell, cells, asJint(block.peakPos.data()));
+    env->SetIntArrayRegion(out.peakStartPos, cell, cells, asJint(block.peakStartPos.data()));
+    env->SetIntArrayRegion(out.peakEndPos, cell, cells, asJint(block.peakEndPos.data()));
     env->SetFloatArrayRegion(out.area, cell, cells, block.area.data());
     scanjni::checkJniCall(env, true, "Set…ArrayRegion");
 }
