@@ -9,6 +9,8 @@ comments of bench/README.md.
     bench/run.py [--quick]      --quick: fewer repetitions, for a smoke run
     bench/run.py --tool-only    only the tool beside BASELINE_TOOL's, on the Release build as it
                                 is: bench/tool-latest-results.md and the tool-baseline-benchmark markers
+    bench/run.py --batch-only   only ScanBatch (and the C++ processScan it is set beside), after
+                                building: bench/batch-latest-results.md and the batch-benchmark markers
 """
 import argparse
 import datetime
@@ -29,6 +31,7 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "release"
 RESULTS = ROOT / "bench" / "latest-results.md"
 TOOL_RESULTS = ROOT / "bench" / "tool-latest-results.md"
+BATCH_RESULTS = ROOT / "bench" / "batch-latest-results.md"
 TARGETS = ["scan-bench", "scan-bench-java", "scan-bench-jni-floor", "marvesta-opt-algo-java-lib",
            "marvesta-scan-batch-java-lib", "scan-java", "scan-analysis", "scan-analysis-archive"]
 CPP_SUBJECTS = ["ProcessScan", "FScanPreProcess", "UpSampling", "SubSampling", "DisplayCurve", "Differentiate",
@@ -40,6 +43,7 @@ BASELINES = [1000, 60000]
 THREADS = [1, 2, 4, 8]
 BATCH_TARGET = 0.8   # ScanBatch on one thread over the C++ processScan, per scan
 BATCH_THREAD_TARGET = 0.75   # ScanBatch on k threads over k times one thread
+BATCH_REUSED_TARGET = 6   # ScanBatch into reused results, 64,000 scans a call: 8 threads over 1
 BASELINE_TOOL = "33ad078"
 TOOL_JOBS = [1, 8]
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -203,7 +207,7 @@ def batch_tables(results, medians, rounds, thread_rounds):
              "round) and the C++ processScan above", "",
              "| subject | µs per scan | scans/s | ScanBatch over it | target |", "|---|---:|---:|---:|---|",
              f"| ScanBatch.analyse | {us(batch)} | {1e9 / batch:,.0f} | 1.00 | |",
-             f"| algoProcess | {us(single)} | {1e9 / single:,.0f} | {results['batch.one.overAlgoProcess']:.2f}× | |",
+             f"| algoProcess | {us(single)} | {1e9 / single:,.0f} | {results['algoProcess.over.batch.one']:.2f}× | |",
              f"| C++ processScan (one scan, over and over) | {us(cpp)} | {1e9 / cpp:,.0f} | {over_cpp:.2f}× "
              f"| ≥ {BATCH_TARGET}×: {verdict(over_cpp >= BATCH_TARGET)} |",
              "", f"ScanBatch.analyse on k native threads, 8,000 scans per call ({thread_rounds} rounds, each running "
@@ -213,6 +217,29 @@ def batch_tables(results, medians, rounds, thread_rounds):
         speedup = results[f"batch.threads.{k}.speedup"]
         lines.append(f"| {k} | {results[f'batch.threads.{k}.scansPerSecond']:,.0f} | {speedup:.2f} "
                      f"| {'' if k == 1 else verdict(speedup >= BATCH_THREAD_TARGET * k)} |")
+    lines += ["", f"ScanBatch into results allocated once and reused (`Analyses.allocate`), 8,000 scans per call: the "
+              "copies it makes beside its arrays held critical and analysed in place, as before (a benchmark-only "
+              "native), and a direct buffer read in place beside the same buffer read through Java into a heap "
+              f"array first ({thread_rounds} rounds, the two of each pair in a random order; medians, ratios within "
+              "a round)", "",
+              "| k | copied, µs per scan | held critical | copied / critical | buffer in place | read through Java "
+              "| through Java / in place |", "|---:|---:|---:|---:|---:|---:|---:|"]
+    for k in (1, 8):
+        lines.append(f"| {k} | {us(results[f'batch.copy.{k}.nsPerScan'])} | {us(results[f'batch.critical.{k}.nsPerScan'])} "
+                     f"| {results[f'batch.copy.{k}.over.batch.critical.{k}']:.2f} "
+                     f"| {us(results[f'batch.buffer.{k}.nsPerScan'])} | {us(results[f'batch.bufferThroughJava.{k}.nsPerScan'])} "
+                     f"| {results[f'batch.bufferThroughJava.{k}.over.batch.buffer.{k}']:.2f} |")
+    lines += ["", f"ScanBatch into reused results on k threads, 64,000 scans per call ({thread_rounds} rounds, each "
+              "running every k; medians, speedups taken within each round)", "",
+              "| k | scans/s | speedup | target |", "|---:|---:|---:|---|"]
+    for k in THREADS:
+        speedup = results[f"batch.reused.threads.{k}.speedup"]
+        target = f"≥ {BATCH_REUSED_TARGET}×: {verdict(speedup >= BATCH_REUSED_TARGET)}" if k == 8 else ""
+        lines.append(f"| {k} | {results[f'batch.reused.threads.{k}.scansPerSecond']:,.0f} | {speedup:.2f} | {target} |")
+    lines += ["", f"There, on 8 threads, the copies take {us(results['batch.reused.copy.8.nsPerScan'])} µs per scan and "
+              f"the arrays held critical {us(results['batch.reused.critical.8.nsPerScan'])} µs: copied / critical "
+              f"{results['batch.reused.copy.8.over.batch.reused.critical.8']:.2f} (medians of {thread_rounds} rounds, "
+              "the two in a random order, ratios within a round)."]
     return lines
 
 
@@ -284,8 +311,20 @@ def main():
     parser.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
     parser.add_argument("--tool-only", action="store_true",
                         help=f"only the tool beside {BASELINE_TOOL}'s, on the Release build as it is (5 rounds)")
+    parser.add_argument("--batch-only", action="store_true",
+                        help="only ScanBatch and the C++ processScan it is set beside, after building")
     options = parser.parse_args()
     quick = options.quick
+    if options.batch_only:
+        repetitions, java_rounds, thread_rounds = (3, 5, 3) if quick else (21, 41, 31)
+        build()
+        medians = cpp_medians(repetitions)
+        batch = batch_results(java_rounds, thread_rounds)
+        table = "\n".join([machine(), *batch_tables(batch, medians, java_rounds, thread_rounds)])
+        BATCH_RESULTS.write_text(f"## ScanBatch\n\n`bench/run.py --batch-only`:\n\n{table}\n")
+        write_table("batch-benchmark", table)
+        print(table)
+        return
     if options.tool_only:
         tool_scans, tool_rounds = (20_000, 1) if quick else (100_000, 5)
         tool_rates, same_output = tool_results(tool_scans, tool_rounds)

@@ -2,6 +2,8 @@
 // result on any number of threads, and the published context stays as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -169,6 +171,49 @@ TEST(AnalyseScans, RefusesNullArraysUnlessThereIsNothingToDo) {
     ScanAnalyses withoutArea = rows.out();
     withoutArea.area = nullptr;
     EXPECT_THROW(analyseScans(scan.data(), 1, withoutArea, 1), std::runtime_error);
+}
+
+TEST(ShareBlocks, TakesEveryItemOnceOnAnyNumberOfThreads) {
+    struct Case {
+        std::size_t count;
+        unsigned threads;
+        std::size_t mostPerBlock;
+    };
+    for (const Case& one : {Case{1, 1, 16}, Case{1000, 1, 16}, Case{1000, 3, 16}, Case{1001, 8, 1}, Case{5, 8, 64}}) {
+        std::vector<std::atomic<int>> taken(one.count);
+        std::atomic<std::size_t> largest{0};
+        shareBlocks(one.count, one.threads, one.mostPerBlock, [&](BlockQueue& blocks) {
+            std::size_t first = 0;
+            std::size_t size = 0;
+            while (blocks.next(first, size)) {
+                if (size > largest) largest = size;
+                for (std::size_t i = first; i < first + size; ++i) ++taken[i];
+            }
+        });
+        for (std::size_t i = 0; i < one.count; ++i) ASSERT_EQ(taken[i], 1) << one.count << " items, item " << i;
+        EXPECT_LE(largest, one.mostPerBlock);
+    }
+}
+
+TEST(ShareBlocks, RethrowsTheFirstFailureOnceEveryThreadHasStopped) {
+    std::atomic<int> running{0};
+    std::atomic<std::size_t> blocksTaken{0};
+    EXPECT_THROW(shareBlocks(100000, 4, 1,
+                             [&](BlockQueue& blocks) {
+                                 ++running;
+                                 std::size_t first = 0;
+                                 std::size_t size = 0;
+                                 while (blocks.next(first, size)) {
+                                     ++blocksTaken;
+                                     if (first == 10) throw std::runtime_error("block 10");
+                                     std::this_thread::sleep_for(std::chrono::microseconds(10));
+                                 }
+                                 --running;
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(running, 1);  // only the failed share did not finish, and none still runs
+    // The others stopped taking blocks soon after (all of them would take a second or more).
+    EXPECT_LT(blocksTaken, 10000u);
 }
 
 TEST(AdviseScans, EveryRowEqualsTheSingleScanAdvice) {

@@ -24,24 +24,9 @@ namespace {
 constexpr std::size_t kScanSamples = static_cast<std::size_t>(kScanSampleCount);
 constexpr std::size_t kDisplayPoints = static_cast<std::size_t>(kDisplayPointCount);
 
-// Blocks of scans are handed out one at a time, so that a thread the machine
-// slows down takes fewer of them.
+// Scans per block: small enough that a thread the machine slows down holds up little.
 constexpr std::size_t kMostScansPerBlock = 64;
 constexpr std::size_t kBlocksPerThread = 4;
-
-struct SharedWork {
-    SharedWork(const float* allScans, std::size_t scanCount, std::size_t blockSize, const ScanAnalyses& rows)
-        : scans(allScans), count(scanCount), scansPerBlock(blockSize), out(rows) {}
-
-    const float* scans;
-    std::size_t count;
-    std::size_t scansPerBlock;
-    const ScanAnalyses& out;
-    std::atomic<std::size_t> nextBlock{0};
-    std::atomic<bool> failed{false};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-};
 
 void writeRow(const AlgoResult& result, std::size_t row, const ScanAnalyses& out) {
     std::copy(result.displayData.begin(), result.displayData.end(), out.display + row * kDisplayPoints);
@@ -56,31 +41,21 @@ void writeRow(const AlgoResult& result, std::size_t row, const ScanAnalyses& out
     }
 }
 
-// One thread's share: blocks until none is left or another thread failed.
-void analyseBlocks(SharedWork& work) noexcept {
-    try {
-        SampleVector raw(kScanSamples);
-        AlgoResult result;
-        AnalysisContext context;
-        while (!work.failed.load(std::memory_order_relaxed)) {
-            const std::size_t first = work.nextBlock.fetch_add(1, std::memory_order_relaxed) * work.scansPerBlock;
-            if (first >= work.count) break;
-            const std::size_t end = std::min(work.count, first + work.scansPerBlock);
-            for (std::size_t i = first; i < end; ++i) {
-                const float* scan = work.scans + i * kScanSamples;
-                std::copy(scan, scan + kScanSamples, raw.begin());
-                analyseScan(raw, &result, context);
-                writeRow(result, i, work.out);
-            }
-        }
-    } catch (...) {
-        const std::lock_guard<std::mutex> lock(work.failureMutex);
-        if (!work.failure) work.failure = std::current_exception();
-        work.failed = true;
+// One thread's share of the scans, each analysed into a context of its own.
+void analyseBlocks(const float* scans, const ScanAnalyses& out, BlockQueue& blocks) {
+    ScanBlockAnalyser analyser;
+    std::size_t first = 0;
+    std::size_t size = 0;
+    while (blocks.next(first, size)) {
+        const std::size_t cell = first * kPeakWindowCount;
+        analyser.analyse(scans + first * kScanSamples, size,
+                         {out.display + first * kDisplayPoints, out.findPeak + cell, out.peakPos + cell,
+                          out.peakStartPos + cell, out.peakEndPos + cell, out.area + cell});
     }
 }
 
 unsigned threadsFor(unsigned requested) {
+    if (requested == 1) return 1;  // without asking the system, for the many one-thread calls
     const unsigned usable = usableThreadCount();
     return requested == 0 ? usable : std::min(requested, usable);
 }
@@ -113,30 +88,65 @@ unsigned usableThreadCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+void ScanBlockAnalyser::analyse(const float* scans, std::size_t count, const ScanAnalyses& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* scan = scans + i * kScanSamples;
+        std::copy(scan, scan + kScanSamples, raw_.begin());
+        analyseScan(raw_, &result_, context_);
+        writeRow(result_, i, out);
+    }
+}
+
+bool BlockQueue::next(std::size_t& first, std::size_t& size) {
+    if (failed_.load(std::memory_order_relaxed)) return false;
+    first = nextBlock_.fetch_add(1, std::memory_order_relaxed) * perBlock_;
+    if (first >= count_) return false;
+    size = std::min(perBlock_, count_ - first);
+    return true;
+}
+
+void shareBlocks(std::size_t count, unsigned threads, std::size_t mostPerBlock,
+                 const std::function<void(BlockQueue&)>& share) {
+    checkCondition(mostPerBlock > 0, "shareBlocks: mostPerBlock must be at least 1");
+    if (count == 0) return;
+    const std::size_t wanted = threadsFor(threads);
+    const std::size_t perBlock = std::clamp<std::size_t>(count / (wanted * kBlocksPerThread), 1, mostPerBlock);
+    const std::size_t blockCount = (count + perBlock - 1) / perBlock;
+    BlockQueue blocks(count, perBlock);
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto run = [&]() noexcept {
+        try {
+            share(blocks);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            blocks.failed_ = true;
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    const std::size_t helperCount = std::min(wanted, blockCount) - 1;
+    try {
+        helpers.reserve(helperCount);
+        for (std::size_t t = 0; t < helperCount; ++t) helpers.emplace_back(run);
+    } catch (const std::exception&) {
+        // Fewer threads than asked for (the system refused more): the blocks
+        // are shared, so those running still take every one.
+    }
+    run();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 void analyseScans(const float* scans, std::size_t count, const ScanAnalyses& out, unsigned threads) {
     if (count == 0) return;
     checkCondition(scans != nullptr, "analyseScans: scans is null");
     checkCondition(out.display != nullptr && out.findPeak != nullptr && out.peakPos != nullptr &&
                        out.peakStartPos != nullptr && out.peakEndPos != nullptr && out.area != nullptr,
                    "analyseScans: an output array is null");
-
-    const std::size_t wanted = threadsFor(threads);
-    const std::size_t scansPerBlock = std::clamp<std::size_t>(count / (wanted * kBlocksPerThread), 1, kMostScansPerBlock);
-    const std::size_t blocks = (count + scansPerBlock - 1) / scansPerBlock;
-    SharedWork work(scans, count, scansPerBlock, out);
-
-    std::vector<std::thread> helpers;
-    const std::size_t helperCount = std::min(wanted, blocks) - 1;
-    try {
-        helpers.reserve(helperCount);
-        for (std::size_t t = 0; t < helperCount; ++t) helpers.emplace_back(analyseBlocks, std::ref(work));
-    } catch (const std::exception&) {
-        // Fewer threads than asked for (the system refused more): the blocks
-        // are shared, so those running still analyse every scan.
-    }
-    analyseBlocks(work);
-    for (std::thread& helper : helpers) helper.join();
-    if (work.failure) std::rethrow_exception(work.failure);
+    shareBlocks(count, threads, kMostScansPerBlock,
+                [&](BlockQueue& blocks) { analyseBlocks(scans, out, blocks); });
 }
 
 void adviseScans(GainVariant variant, const float* scans, std::size_t count, const std::int32_t* scanGain,

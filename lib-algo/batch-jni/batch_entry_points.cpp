@@ -4,47 +4,31 @@
 // them; the checks here only keep a call that bypasses it from reading or
 // writing out of bounds.
 //
-// The arrays are held critical (no copies) in stretches of a bounded number of
-// scans and released between them, so that garbage collection waits at most
-// for one stretch, about 2 ms of analysis. Within a stretch the analysing
-// threads, the calling one among them, touch only the arrays' elements: none of
-// them calls into the JVM, so holding the arrays while the calling thread waits
-// for its helpers cannot block any Java thread for longer.
+// The Java arrays are copied in and out in blocks, never held while the scans are analysed or
+// advised (batch_work.cpp says why).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <scanalgo/bulk_analysis.hpp>
 
 #include "com_velmora_olvo_batch_ScanBatch.h"
 #include "batch_work.hpp"
-#include "critical_arrays.hpp"
+#include "critical_arrays.hpp"  // requireLength
 #include "java_bridge.hpp"
 
 namespace {
 
 using scanbatch::AnalysisArrays;
-using scanbatch::CriticalArrays;
 using scanbatch::requireLength;
 
 constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
 constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
-
-// About 2 ms of analysis per thread and stretch (2 µs a scan), and at most this
-// many scans in one stretch however many threads are asked for. Each stretch
-// starts its threads anew and waits for the slowest, so shorter ones lose more
-// to thread starts and to threads the machine is late to run.
-constexpr std::size_t kScansPerThreadInStretch = 1024;
-constexpr std::size_t kMostScansInStretch = 16384;
-// Gain advice takes about 0.2 µs a scan, on the calling thread.
-constexpr std::size_t kAdvicesInStretch = 4096;
-
-// The Java arrays' elements are read and written as the core's types.
-static_assert(sizeof(bool) == sizeof(jboolean), "Java boolean arrays are written as bool");
-static_assert(sizeof(std::int32_t) == sizeof(jint) && sizeof(float) == sizeof(jfloat), "Java int and float");
 
 std::size_t positiveCount(JNIEnv* env, jint value, const char* name) {
     if (value < 1) {
@@ -79,9 +63,9 @@ void requireAnalysisArrays(JNIEnv* env, const AnalysisArrays& out, std::size_t c
     requireLength(env, out.area, count * kWindows, "area");
 }
 
-void adviseInStretches(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scans, std::size_t count,
-                       jintArray scanGain, jintArray signalThreshold, jintArray targetSignal, jintArray code,
-                       jbooleanArray scanAgain, jintArray suggestScanGain) {
+void adviseInBlocks(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scans, std::size_t count,
+                    jintArray scanGain, jintArray signalThreshold, jintArray targetSignal, jintArray code,
+                    jbooleanArray scanAgain, jintArray suggestScanGain) {
     requireLength(env, scans, count * kSamples, "scans");
     requireLength(env, scanGain, count, "scanGain");
     requireLength(env, signalThreshold, count, "signalThreshold");
@@ -89,58 +73,32 @@ void adviseInStretches(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray s
     requireLength(env, code, count, "code");
     requireLength(env, scanAgain, count, "scanAgain");
     requireLength(env, suggestScanGain, count, "suggestScanGain");
-    for (std::size_t first = 0; first < count; first += kAdvicesInStretch) {
-        const std::size_t n = std::min(kAdvicesInStretch, count - first);
-        const CriticalArrays held(env, {{scans, false},
-                                        {scanGain, false},
-                                        {signalThreshold, false},
-                                        {targetSignal, false},
-                                        {code, true},
-                                        {scanAgain, true},
-                                        {suggestScanGain, true}});
-        const scanalgo::GainAdvices out{held.elements<std::int32_t>(4) + first,
-                                        held.elements<bool>(5) + first,
-                                        held.elements<std::int32_t>(6) + first};
-        scanalgo::adviseScans(variant, held.elements<const float>(0) + first * kSamples, n,
-                              held.elements<const std::int32_t>(1) + first, held.elements<const std::int32_t>(2) + first,
-                              held.elements<const std::int32_t>(3) + first, out);
+    const std::size_t block = std::min(scanbatch::kMostScansPerCopy, count);
+    std::vector<float> samples(block * kSamples);
+    std::vector<std::int32_t> in(3 * block);
+    std::vector<std::int32_t> codes(block);
+    std::unique_ptr<bool[]> again = std::make_unique<bool[]>(block);
+    std::vector<std::int32_t> gains(block);
+    for (std::size_t first = 0; first < count; first += block) {
+        const std::size_t n = std::min(block, count - first);
+        const jsize at = static_cast<jsize>(first);
+        const jsize values = static_cast<jsize>(n);
+        env->GetFloatArrayRegion(scans, static_cast<jsize>(first * kSamples), static_cast<jsize>(n * kSamples),
+                                 samples.data());
+        env->GetIntArrayRegion(scanGain, at, values, scanbatch::asJint(in.data()));
+        env->GetIntArrayRegion(signalThreshold, at, values, scanbatch::asJint(in.data() + block));
+        env->GetIntArrayRegion(targetSignal, at, values, scanbatch::asJint(in.data() + 2 * block));
+        scanjni::checkJniCall(env, true, "Get…ArrayRegion");
+        scanalgo::adviseScans(variant, samples.data(), n, in.data(), in.data() + block, in.data() + 2 * block,
+                              {codes.data(), again.get(), gains.data()});
+        env->SetIntArrayRegion(code, at, values, scanbatch::asJint(codes.data()));
+        env->SetBooleanArrayRegion(scanAgain, at, values, reinterpret_cast<const jboolean*>(again.get()));
+        env->SetIntArrayRegion(suggestScanGain, at, values, scanbatch::asJint(gains.data()));
+        scanjni::checkJniCall(env, true, "Set…ArrayRegion");
     }
 }
 
 }  // namespace
-
-namespace scanbatch {
-
-// Analyses `count` scans, from the Java array `scanArray` or, when it is null,
-// from `directScans`, into the result arrays, one stretch at a time.
-void analyseInStretches(JNIEnv* env, jfloatArray scanArray, const float* directScans, std::size_t count,
-                        unsigned threads, const AnalysisArrays& out) {
-    const std::size_t stretch =
-        std::min<std::size_t>(threads, kMostScansInStretch / kScansPerThreadInStretch) * kScansPerThreadInStretch;
-    for (std::size_t first = 0; first < count; first += stretch) {
-        const std::size_t scans = std::min(stretch, count - first);
-        const CriticalArrays held(env, {{out.display, true},
-                                        {out.found, true},
-                                        {out.peakPos, true},
-                                        {out.peakStartPos, true},
-                                        {out.peakEndPos, true},
-                                        {out.area, true},
-                                        {scanArray, false}});
-        const float* from = scanArray != nullptr ? held.elements<const float>(6) : directScans;
-        const std::size_t cell = first * kWindows;
-        const scanalgo::ScanAnalyses rows{held.elements<float>(0) + first * kPoints,
-                                          held.elements<bool>(1) + cell,
-                                          held.elements<std::int32_t>(2) + cell,
-                                          held.elements<std::int32_t>(3) + cell,
-                                          held.elements<std::int32_t>(4) + cell,
-                                          held.elements<float>(5) + cell};
-        // A failure on any thread is rethrown here, after every thread has stopped;
-        // leaving the scope releases the arrays before the guard throws it to Java.
-        scanalgo::analyseScans(from + first * kSamples, scans, rows, threads);
-    }
-}
-
-}  // namespace scanbatch
 
 extern "C" {
 
@@ -153,7 +111,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseArray(
         const AnalysisArrays out{display, found, peakPos, peakStartPos, peakEndPos, area};
         requireLength(env, scans, scanCount * kSamples, "scans");
         requireAnalysisArrays(env, out, scanCount);
-        scanbatch::analyseInStretches(env, scans, nullptr, scanCount, threadCount, out);
+        scanbatch::analyseIntoArrays(env, scans, nullptr, scanCount, threadCount, out);
     });
 }
 
@@ -188,7 +146,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseBuffer(
             throw scanjni::JavaExceptionPending{};
         }
         const float* samples = static_cast<const float*>(address) + firstSample;
-        scanbatch::analyseInStretches(env, nullptr, samples, scanCount, threadCount, out);
+        scanbatch::analyseIntoArrays(env, nullptr, samples, scanCount, threadCount, out);
     });
 }
 
@@ -197,7 +155,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_adviseArray(
     jintArray targetSignal, jintArray code, jbooleanArray scanAgain, jintArray suggestScanGain) {
     scanjni::guardEntryPoint(env, [&] {
         const std::size_t scanCount = countArgument(env, count);
-        adviseInStretches(env, tScan ? scanalgo::GainVariant::T : scanalgo::GainVariant::F, scans, scanCount, scanGain,
+        adviseInBlocks(env, tScan ? scanalgo::GainVariant::T : scanalgo::GainVariant::F, scans, scanCount, scanGain,
                           signalThreshold, targetSignal, code, scanAgain, suggestScanGain);
     });
 }

@@ -198,7 +198,7 @@ jobject chunkOf(JNIEnv* env, jclass chunks, const Task& task, const Parsed& pars
                 scanbatch::requireLength(env, peaks, count * scanalgo::kPeakWindowCount, "peaks");
             }
             // The tool runs chunks on threads of its own: each is analysed on the calling thread.
-            scanbatch::analyseInStretches(env, nullptr, parsed.samples.data(), count, 1, out);
+            scanbatch::analyseIntoArrays(env, nullptr, parsed.samples.data(), count, 1, out);
             break;
         }
         case Kind::adviseF:

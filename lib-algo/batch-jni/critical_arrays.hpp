@@ -1,9 +1,10 @@
-// Java arrays held with GetPrimitiveArrayCritical for one stretch of native work:
-// the analysis reads and writes the JVM's own arrays, without copies.
+// Java arrays held with GetPrimitiveArrayCritical for one stretch of native work,
+// which reads and writes the JVM's own arrays, without copies.
 //
 // While a CriticalArrays lives, its thread makes no JNI call and does not wait
 // for any Java thread; the JVM may hold off garbage collection meanwhile, so
-// callers keep each stretch short (see batch_entry_points.cpp).
+// callers keep each stretch short: ScanChunks holds a chunk's bytes while it parses them. ScanBatch
+// copies instead (batch_work.cpp says why).
 #pragma once
 
 #include <jni.h>

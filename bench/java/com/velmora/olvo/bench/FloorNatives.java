@@ -26,6 +26,13 @@ final class FloorNatives {
     /** The conversion and the analysis, without any result object; answers null. */
     static native Object analysisOnly(float[] samples);
 
+    /**
+     * ScanBatch.analyse as it was before it copied its arrays: held critical and analysed in place,
+     * into the given result arrays (as those of a ScanBatch.Analyses).
+     */
+    static native void analyseHeldCritical(float[] scans, int count, int threads, float[] display, boolean[] found,
+            int[] peakPos, int[] peakStartPos, int[] peakEndPos, float[] area);
+
     /** What the gain advice costs around the advice. */
     static native OptAlgoPreProcessResult gainAdviceFloor(
             float[] samples, int scanGain, int signalThreshold, int targetSignal);

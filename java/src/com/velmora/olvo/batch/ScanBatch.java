@@ -16,7 +16,9 @@ import java.util.Objects;
  * #LIBRARY_FILE_PROPERTY} may name its file. Every method may be called from any number of threads at
  * once. The arguments are only read; a call returns complete results even when its thread is
  * interrupted. A failure inside the native code is thrown as {@link RuntimeException} (or {@link
- * OutOfMemoryError}), never a crash.
+ * OutOfMemoryError}), never a crash. The Java arrays are never held while scans are analysed:
+ * each thread copies blocks of a few scans in and out, so the collector is free to run however
+ * many threads call.
  */
 public final class ScanBatch {
     public static final String LIBRARY_NAME = "marvesta-scan-batch-java-lib";
@@ -53,6 +55,17 @@ public final class ScanBatch {
         public final int[] peakEndPos;
         public final float[] area;
 
+        /**
+         * Empty results for {@code count} scans, to be filled by {@link #analyse(float[], int, Analyses)}
+         * or {@link #analyse(FloatBuffer, int, Analyses)} again and again.
+         *
+         * @throws IllegalArgumentException when count &lt; 0, or a Java array cannot hold its results
+         */
+        public static Analyses allocate(int count) {
+            requireCount(count);
+            return new Analyses(count);
+        }
+
         Analyses(int count) {
             this.count = count;
             display = new float[cells(count, DISPLAY_POINTS)];
@@ -72,6 +85,17 @@ public final class ScanBatch {
         public final boolean[] scanAgain;
         public final int[] suggestScanGain;
 
+        /**
+         * Empty advice for {@code count} scans, to be filled by {@link #adviseF(float[], int[], int[],
+         * int[], Advices)} or {@link #adviseT(float[], int[], int[], int[], Advices)} again and again.
+         *
+         * @throws IllegalArgumentException when count &lt; 0
+         */
+        public static Advices allocate(int count) {
+            requireCount(count);
+            return new Advices(count);
+        }
+
         Advices(int count) {
             code = new int[count];
             scanAgain = new boolean[count];
@@ -87,28 +111,64 @@ public final class ScanBatch {
      * @throws IllegalArgumentException when its length is not a multiple of 1200, or threads &lt; 1
      */
     public static Analyses analyse(float[] scans, int threads) {
-        Objects.requireNonNull(scans, "scans is null");
-        int count = scanCount(scans.length);
-        requireThreads(threads);
-        Analyses analyses = new Analyses(count);
-        if (count > 0) {
-            analyseArray(scans, count, threads, analyses.display, analyses.found, analyses.peakPos,
-                    analyses.peakStartPos, analyses.peakEndPos, analyses.area);
-        }
+        Analyses analyses = new Analyses(arrayScanCount(scans, threads));
+        analyseArrayInto(scans, threads, analyses);
         return analyses;
+    }
+
+    /**
+     * {@link #analyse(float[], int)} into results the caller owns, such as those of {@link
+     * Analyses#allocate}, made once and reused from call to call: every value is overwritten.
+     *
+     * @throws NullPointerException when {@code scans} or {@code into} is null
+     * @throws IllegalArgumentException when the length of {@code scans} is not a multiple of 1200,
+     *     threads &lt; 1, or {@code into} is not for as many scans
+     */
+    public static void analyse(float[] scans, int threads, Analyses into) {
+        requireResultsFor(into, arrayScanCount(scans, threads));
+        analyseArrayInto(scans, threads, into);
     }
 
     /**
      * Analyses the scans between the position and the limit of a direct buffer in the platform's
      * byte order ({@code ByteOrder.nativeOrder()}), such as a memory-mapped file, read in place
      * without a copy. The buffer's position is left as it was; it must not be changed or unmapped
-     * meanwhile.
+     * meanwhile. Nor may the file behind a mapping shrink: native code reading a page past the
+     * file's new end gets SIGBUS, which ends the JVM. Where the file may be truncated meanwhile, read
+     * it through Java first ({@code FloatBuffer.get}, which throws {@code InternalError} instead)
+     * and analyse the array.
      *
      * @throws NullPointerException when {@code scans} is null
      * @throws IllegalArgumentException when the buffer is not direct or not in the native byte
      *     order, its remaining floats are not a multiple of 1200, or threads &lt; 1
      */
     public static Analyses analyse(FloatBuffer scans, int threads) {
+        Analyses analyses = new Analyses(bufferScanCount(scans, threads));
+        analyseBufferInto(scans, threads, analyses);
+        return analyses;
+    }
+
+    /**
+     * {@link #analyse(FloatBuffer, int)} into results the caller owns, as {@link #analyse(float[],
+     * int, Analyses)} takes them.
+     *
+     * @throws NullPointerException when {@code scans} or {@code into} is null
+     * @throws IllegalArgumentException as {@link #analyse(FloatBuffer, int)} does, and when {@code
+     *     into} is not for as many scans
+     */
+    public static void analyse(FloatBuffer scans, int threads, Analyses into) {
+        requireResultsFor(into, bufferScanCount(scans, threads));
+        analyseBufferInto(scans, threads, into);
+    }
+
+    private static int arrayScanCount(float[] scans, int threads) {
+        Objects.requireNonNull(scans, "scans is null");
+        int count = scanCount(scans.length);
+        requireThreads(threads);
+        return count;
+    }
+
+    private static int bufferScanCount(FloatBuffer scans, int threads) {
         Objects.requireNonNull(scans, "scans is null");
         if (!scans.isDirect()) {
             throw new IllegalArgumentException("scans must be a direct buffer (ByteBuffer.allocateDirect(…)"
@@ -118,20 +178,30 @@ public final class ScanBatch {
             throw new IllegalArgumentException("scans must be in the native byte order, " + ByteOrder.nativeOrder()
                     + ", not " + scans.order() + ": set it on the ByteBuffer before asFloatBuffer()");
         }
-        int first = scans.position();
         int count = scanCount(scans.remaining());
         requireThreads(threads);
-        Analyses analyses = new Analyses(count);
-        if (count > 0) {
+        return count;
+    }
+
+    /** The arguments checked. */
+    private static void analyseArrayInto(float[] scans, int threads, Analyses into) {
+        if (into.count > 0) {
+            analyseArray(scans, into.count, threads, into.display, into.found, into.peakPos, into.peakStartPos,
+                    into.peakEndPos, into.area);
+        }
+    }
+
+    /** The arguments checked. */
+    private static void analyseBufferInto(FloatBuffer scans, int threads, Analyses into) {
+        if (into.count > 0) {
             try {
-                analyseBuffer(scans, first, count, threads, analyses.display, analyses.found, analyses.peakPos,
-                        analyses.peakStartPos, analyses.peakEndPos, analyses.area);
+                analyseBuffer(scans, scans.position(), into.count, threads, into.display, into.found, into.peakPos,
+                        into.peakStartPos, into.peakEndPos, into.area);
             } finally {
                 // The buffer's memory stays mapped while its object is reachable.
                 Reference.reachabilityFence(scans);
             }
         }
-        return analyses;
     }
 
     /**
@@ -151,19 +221,57 @@ public final class ScanBatch {
         return advise(true, scans, scanGain, signalThreshold, targetSignal);
     }
 
+    /**
+     * {@link #adviseF(float[], int[], int[], int[])} into advice the caller owns, such as that of
+     * {@link Advices#allocate}, made once and reused from call to call: every value is overwritten.
+     *
+     * @throws NullPointerException when an argument is null
+     * @throws IllegalArgumentException as {@link #adviseF(float[], int[], int[], int[])} does, and
+     *     when {@code into} is not for as many scans
+     */
+    public static void adviseF(float[] scans, int[] scanGain, int[] signalThreshold, int[] targetSignal, Advices into) {
+        advise(false, scans, scanGain, signalThreshold, targetSignal, into);
+    }
+
+    /** The gain advice of T scans into advice the caller owns, with the arguments of {@link #adviseF(float[], int[], int[], int[], Advices)}. */
+    public static void adviseT(float[] scans, int[] scanGain, int[] signalThreshold, int[] targetSignal, Advices into) {
+        advise(true, scans, scanGain, signalThreshold, targetSignal, into);
+    }
+
     private static Advices advise(boolean tScan, float[] scans, int[] scanGain, int[] signalThreshold,
                                   int[] targetSignal) {
+        Advices advices = new Advices(adviceScanCount(scans, scanGain, signalThreshold, targetSignal));
+        adviseInto(tScan, scans, scanGain, signalThreshold, targetSignal, advices);
+        return advices;
+    }
+
+    private static void advise(boolean tScan, float[] scans, int[] scanGain, int[] signalThreshold,
+                               int[] targetSignal, Advices into) {
+        int count = adviceScanCount(scans, scanGain, signalThreshold, targetSignal);
+        Objects.requireNonNull(into, "into is null");
+        if (into.code.length != count) {
+            throw new IllegalArgumentException("into holds advice for " + into.code.length + " scans, not " + count);
+        }
+        adviseInto(tScan, scans, scanGain, signalThreshold, targetSignal, into);
+    }
+
+    private static int adviceScanCount(float[] scans, int[] scanGain, int[] signalThreshold, int[] targetSignal) {
         Objects.requireNonNull(scans, "scans is null");
         int count = scanCount(scans.length);
         requireOnePerScan(scanGain, "scanGain", count);
         requireOnePerScan(signalThreshold, "signalThreshold", count);
         requireOnePerScan(targetSignal, "targetSignal", count);
-        Advices advices = new Advices(count);
+        return count;
+    }
+
+    /** The arguments checked. */
+    private static void adviseInto(boolean tScan, float[] scans, int[] scanGain, int[] signalThreshold,
+                                   int[] targetSignal, Advices into) {
+        int count = into.code.length;
         if (count > 0) {
-            adviseArray(tScan, scans, count, scanGain, signalThreshold, targetSignal, advices.code,
-                    advices.scanAgain, advices.suggestScanGain);
+            adviseArray(tScan, scans, count, scanGain, signalThreshold, targetSignal, into.code, into.scanAgain,
+                    into.suggestScanGain);
         }
-        return advices;
     }
 
     private static int scanCount(int samples) {
@@ -172,6 +280,17 @@ public final class ScanBatch {
                     + " samples (" + samples / SAMPLES + " scans and " + samples % SAMPLES + " samples)");
         }
         return samples / SAMPLES;
+    }
+
+    private static void requireResultsFor(Analyses into, int count) {
+        Objects.requireNonNull(into, "into is null");
+        if (into.count != count) {
+            throw new IllegalArgumentException("into holds results for " + into.count + " scans, not " + count);
+        }
+    }
+
+    private static void requireCount(int count) {
+        if (count < 0) throw new IllegalArgumentException("count must be at least 0, got " + count);
     }
 
     private static void requireThreads(int threads) {

@@ -25,9 +25,12 @@ import java.util.regex.Pattern;
 record LinuxCLibrary(boolean glibc, String version, String source) {
     static final String PROPERTY = "com.velmora.olvo.libc";
 
-    private static final Pattern VERSIONED_GLIBC = Pattern.compile("libc-([0-9]+\\.[0-9]+)\\.so");
-    private static final Pattern NAMED = Pattern.compile("(?i)glibc[ -]([0-9]+\\.[0-9]+)|(musl)");
-    private static final Pattern RELEASE_VERSION = Pattern.compile("release version ([0-9]+\\.[0-9]+)");
+    // Major and minor of a version, each of at most nine digits so that it fits an int; more digits
+    // are no version of the library.
+    private static final String VERSION = "([0-9]{1,9}\\.[0-9]{1,9})(?![0-9])";
+    private static final Pattern VERSIONED_GLIBC = Pattern.compile("libc-" + VERSION + "\\.so");
+    private static final Pattern NAMED = Pattern.compile("(?i)glibc[ -]" + VERSION + "|(musl)");
+    private static final Pattern RELEASE_VERSION = Pattern.compile("release version " + VERSION);
     private static final byte[] RELEASE_MARK = "release version ".getBytes(StandardCharsets.US_ASCII);
     private static final long LARGEST_LIBC = 64L << 20;
 

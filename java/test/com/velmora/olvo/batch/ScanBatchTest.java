@@ -78,8 +78,8 @@ class ScanBatchTest {
     }
 
     @Test
-    void moreScansThanOneStretchEqualAlgoProcess() {
-        // Beyond the scans held at once (1024 per thread): every stretch lands in its own rows.
+    void moreScansThanOneBlockEqualAlgoProcess() {
+        // Many blocks of scans copied in and out at a time (64 each): every block lands in its own rows.
         int copies = 2100 / COUNT + 1;
         float[] many = new float[copies * ALL.length];
         for (int c = 0; c < copies; c++) System.arraycopy(ALL, 0, many, c * ALL.length, ALL.length);
@@ -89,6 +89,30 @@ class ScanBatchTest {
                 assertNull(SameResults.difference(EXPECTED.get(i % COUNT), analyses, i));
             }
         }
+    }
+
+    @ParameterizedTest(name = "{0} threads")
+    @ValueSource(ints = {1, 4})
+    void resultsTheCallerOwnsAreOverwrittenWholeOnEveryCall(int threads) {
+        ScanBatch.Analyses into = ScanBatch.Analyses.allocate(COUNT);
+        for (int round = 0; round < 3; round++) {
+            // What an earlier call, or the caller, left there must not show through.
+            java.util.Arrays.fill(into.display, Float.NaN);
+            java.util.Arrays.fill(into.found, round % 2 == 0);
+            java.util.Arrays.fill(into.peakPos, -7);
+            java.util.Arrays.fill(into.peakStartPos, -7);
+            java.util.Arrays.fill(into.peakEndPos, -7);
+            java.util.Arrays.fill(into.area, Float.NaN);
+            if (round == 1) {
+                ScanBatch.analyse(direct(ALL, 5), threads, into);
+            } else {
+                ScanBatch.analyse(ALL, threads, into);
+            }
+            assertSameAsAlgoProcess(into);
+        }
+        ScanBatch.Analyses none = ScanBatch.Analyses.allocate(0);
+        ScanBatch.analyse(new float[0], threads, none);
+        assertEquals(0, none.count);
     }
 
     @Test
@@ -105,12 +129,24 @@ class ScanBatchTest {
         }
         ScanBatch.Advices f = ScanBatch.adviseF(ALL, gain, threshold, target);
         ScanBatch.Advices t = ScanBatch.adviseT(ALL, gain, threshold, target);
+        // The same into advice the caller owns, reused: F, then T over it.
+        ScanBatch.Advices reused = ScanBatch.Advices.allocate(COUNT);
+        java.util.Arrays.fill(reused.code, -1);
+        java.util.Arrays.fill(reused.suggestScanGain, -1);
+        ScanBatch.adviseF(ALL, gain, threshold, target, reused);
         for (int i = 0; i < COUNT; i++) {
             float[] scan = SCANS.get(i);
             OptAlgoPreProcessResult fOne = ScanResultAnalysisAlgo.fScanQmxOptAlgoPreProcess(scan, gain[i], threshold[i], target[i]);
             OptAlgoPreProcessResult tOne = ScanResultAnalysisAlgo.tScanQmxOptAlgoPreProcess(scan, gain[i], threshold[i], target[i]);
             assertNull(SameResults.difference(fOne, f, i));
             assertNull(SameResults.difference(tOne, t, i));
+            assertNull(SameResults.difference(fOne, reused, i));
+        }
+        ScanBatch.adviseT(ALL, gain, threshold, target, reused);
+        for (int i = 0; i < COUNT; i++) {
+            float[] scan = SCANS.get(i);
+            assertNull(SameResults.difference(
+                    ScanResultAnalysisAlgo.tScanQmxOptAlgoPreProcess(scan, gain[i], threshold[i], target[i]), reused, i));
         }
     }
 
@@ -188,7 +224,24 @@ class ScanBatchTest {
                 refusal("advice: three thresholds", IllegalArgumentException.class, "signalThreshold",
                         () -> ScanBatch.adviseF(two, twoValues, new int[3], twoValues)),
                 refusal("advice: no targets", IllegalArgumentException.class, "targetSignal",
-                        () -> ScanBatch.adviseT(two, twoValues, twoValues, new int[0])));
+                        () -> ScanBatch.adviseT(two, twoValues, twoValues, new int[0])),
+                refusal("into: null", NullPointerException.class, "into", () -> ScanBatch.analyse(two, 1, null)),
+                refusal("into: null, buffer", NullPointerException.class, "into",
+                        () -> ScanBatch.analyse(direct(two, 0), 1, null)),
+                refusal("into: results for 3 scans", IllegalArgumentException.class, "into",
+                        () -> ScanBatch.analyse(two, 1, ScanBatch.Analyses.allocate(3))),
+                refusal("into: results for 1 scan, buffer", IllegalArgumentException.class, "into",
+                        () -> ScanBatch.analyse(direct(two, 0), 2, ScanBatch.Analyses.allocate(1))),
+                refusal("into: 0 threads first", IllegalArgumentException.class, "threads",
+                        () -> ScanBatch.analyse(two, 0, ScanBatch.Analyses.allocate(2))),
+                refusal("into: null advice", NullPointerException.class, "into",
+                        () -> ScanBatch.adviseF(two, twoValues, twoValues, twoValues, null)),
+                refusal("into: advice for 1 scan", IllegalArgumentException.class, "into",
+                        () -> ScanBatch.adviseT(two, twoValues, twoValues, twoValues, ScanBatch.Advices.allocate(1))),
+                refusal("allocate: -1 scans", IllegalArgumentException.class, "count", () -> ScanBatch.Analyses.allocate(-1)),
+                refusal("allocate: -1 advices", IllegalArgumentException.class, "count", () -> ScanBatch.Advices.allocate(-1)),
+                refusal("allocate: more results than an array holds", IllegalArgumentException.class, "Java array",
+                        () -> ScanBatch.Analyses.allocate(Integer.MAX_VALUE / 100)));
     }
 
     static Arguments refusal(String name, Class<? extends Throwable> type, String named, Executable call) {

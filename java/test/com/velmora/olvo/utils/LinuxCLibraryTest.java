@@ -58,6 +58,8 @@ class LinuxCLibraryTest {
     @Test
     void knowsNothingFromMapsWithoutEither() {
         assertNull(LinuxCLibrary.fromMappedFiles(List.of(MAPS_PREFIX + "/usr/lib/libz.so.1", "00-01 r--p 0 0 0 [vdso]")));
+        // A version too long to compare is no version.
+        assertNull(LinuxCLibrary.fromMappedFiles(List.of(MAPS_PREFIX + "/lib64/libc-2.99999999999.so")));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -67,7 +69,8 @@ class LinuxCLibraryTest {
     }
 
     @ParameterizedTest(name = "''{0}''")
-    @CsvSource({"''", "glibc", "glibc 2", "uclibc", "musl 1.2"})
+    @CsvSource({"''", "glibc", "glibc 2", "uclibc", "musl 1.2", "glibc 2.99999999999", "glibc 99999999999.1",
+        "glibc 2.1234567890"})
     void refusesOtherValuesOfTheProperty(String value) {
         UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class, () -> LinuxCLibrary.named(value));
         assertTrue(error.getMessage().contains("'musl' or to 'glibc VERSION'"), error.getMessage());
