@@ -75,10 +75,9 @@ def _connect(args, stack: contextlib.ExitStack):
 def _run(client, args) -> int:
     out = os.path.abspath(args.out)  # for the workers; messages name it as given
     started = time.perf_counter()
-    try:
-        client.submit(part_files.claim_directory, out, pure=False).result()
-    except OSError as error:
-        print(f"{PROGRAM}: --out: {printable(str(error))}", file=sys.stderr)
+    refusal = client.submit(part_files.claim_directory, out, pure=False).result()
+    if refusal is not None:
+        print(f"{PROGRAM}: --out: {printable(refusal)}", file=sys.stderr)
         return BAD_INPUT
     try:
         watch = _progress_bar if sys.stdout.isatty() else (lambda futures: None)

@@ -95,9 +95,8 @@ def test_bad_archives_fail_alone(client, tmp_path):
         assert failures.loc[position, "message"].startswith(
             f"{names[position - 19]}: not a readable HDF5 file (nor a Zarr store directory): ")
         failures.loc[position, "message"] = "(HDF5's words)"
-    damaged = failures.loc[39:48, "message"]  # rows 10 … 19, in the tasks of rows 8 … 15 and 16 … 23
-    assert damaged.str.startswith(f"{store}: rows 10–15 cannot be read: ").tolist() == [True] * 6 + [False] * 4
-    assert damaged.str.startswith(f"{store}: rows 16–19 cannot be read: ").tolist() == [False] * 6 + [True] * 4
+    damaged = failures.loc[39:48, "message"]  # rows 10 … 19: one chunk, read by one task although it holds 8 rows
+    assert damaged.str.startswith(f"{store}: rows 10–19 cannot be read: ").all()
     failures.loc[39:48, "message"] = "(damaged)"
     pd.testing.assert_frame_equal(failures, failures_table([
         (20, names[1], None, f"{names[1]}: the file holds no dataset /missing"),
@@ -127,8 +126,7 @@ def test_damaged_mapped_chunks_fail_their_rows(client, tmp_path):
     assert results.empty
     assert failures.index.tolist() == failures["scan"].tolist() == list(range(300))
     messages = failures["message"]
-    assert messages.iloc[:200].str.startswith(f"{store}: rows 0–199 cannot be read: ").all()  # the first task
-    assert messages.iloc[200:256].str.startswith(f"{store}: rows 200–255 cannot be read: ").all()  # the second
+    assert messages.iloc[:256].str.startswith(f"{store}: rows 0–255 cannot be read: ").all()  # a task per chunk
     assert messages.iloc[256:].str.startswith(f"{store}: rows 256–299 cannot be read: the Blosc chunk 1.0 holds"
                                               f" {len(whole) // 2} bytes, but its header announces {len(whole)}").all()
 
