@@ -40,8 +40,8 @@ class ArchiveSlice:
     rows: int
 
 
-def is_archive(source: str) -> bool:
-    return SEPARATOR in source or source.lower().rstrip("/").endswith(SUFFIXES)
+def has_archive_suffix(source: str) -> bool:
+    return source.lower().rstrip("/").endswith(SUFFIXES)
 
 
 def split(source: str) -> tuple:

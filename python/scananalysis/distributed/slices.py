@@ -79,7 +79,7 @@ def _whole_name_input(source: str, rows: bool) -> Input:
     """The input as its name says without taking "::" for a dataset's name: by its suffix."""
     if _files.is_npy(source):
         return Input(source, os.path.abspath(source), "npy")
-    if archive_scans.is_archive(source):  # a bare store, or an HDF5 file that names no dataset
+    if archive_scans.has_archive_suffix(source):  # a bare store, or an HDF5 file that names no dataset
         return Input(source, os.path.abspath(source) + archive_scans.SEPARATOR, "archive")
     return Input(source, os.path.abspath(source), "text-rows" if rows else "text")
 
