@@ -3,6 +3,7 @@
 Each part is written under a temporary name and renamed, so a part file is always whole,
 even when its worker was lost while writing and the task ran again elsewhere.
 """
+import contextlib
 import glob
 import os
 import uuid
@@ -45,9 +46,11 @@ def claim_directory(directory: str):
 
 
 def release_directory(directory: str):
-    """Removes the temporary files of writes that were cut off (a lost worker's), then the lock."""
+    """Removes the temporary files of writes that were cut off (a lost worker's), then the lock.
+    A write still running may rename its file away meanwhile (an interrupted run)."""
     for path in glob.glob(os.path.join(glob.escape(directory), ".*.csv.*.tmp")):
-        os.remove(path)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(path)
     os.remove(os.path.join(directory, LOCK))
 
 
