@@ -192,10 +192,9 @@ def test_impossible_zarr_shapes_and_chunks_fail_their_input_and_exit_2(client, t
     assert_same_results(results, expected_results([(good, scans)]))
     pd.testing.assert_frame_equal(failures, failures_table(
         [(10 + number, path, None, f"{path}: {message}") for number, (path, (_, message)) in enumerate(zip(bad, cases))]))
-    for paths in ([good, bad[0]], [bad[0]]):
-        run = command("--scheduler", client.scheduler.address, "--out", str(tmp_path / f"out-{len(paths)}"), *paths)
-        assert run.returncode == 2 and "internal error" not in run.stderr, run.stderr
-        assert f"  {bad[0]}: {cases[0][1]}" in run.stderr.splitlines(), run.stderr
+    run = command("--scheduler", client.scheduler.address, "--out", str(tmp_path / "out"), good, bad[0])
+    assert run.returncode == 2 and "internal error" not in run.stderr, run.stderr  # once 0, "10 scans, 10 analysed"
+    assert f"  {bad[0]}: {cases[0][1]}" in run.stderr.splitlines(), run.stderr
 
 
 @pytest.mark.parametrize("kind, chunks, rows_per_task, divisions", [

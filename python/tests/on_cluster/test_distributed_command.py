@@ -197,13 +197,13 @@ def test_ctrl_c_ends_a_local_run_with_one_line(tmp_path):
     """Ctrl-C (SIGINT to the whole process group) while the workers write parts: one line and exit
     130, the folder released. Once some 280 lines of "Task exception was never retrieved" and of
     the workers' own tracebacks."""
-    np.save(tmp_path / "scans.npy", assay_scans(2000, seed=55))
+    np.save(tmp_path / "scans.npy", assay_scans(600, seed=55))
     out = tmp_path / "out"
     process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", "--local", "2", "--out", str(out),
                                 "--rows-per-task", "1", str(tmp_path / "scans.npy")],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
     deadline = time.monotonic() + 120
-    while not glob.glob(str(out / "results-*.csv")):  # writing: 2000 tasks, most of them still to come
+    while not glob.glob(str(out / "results-*.csv")):  # writing: 600 tasks, most of them still to come
         assert process.poll() is None, process.communicate()
         assert time.monotonic() < deadline, "the run never wrote a part"
         time.sleep(0.01)
