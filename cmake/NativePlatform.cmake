@@ -11,6 +11,17 @@ function(scan_native_platform folder_var file_var)
   if(NOT arg_SYSTEM OR NOT arg_PROCESSOR OR NOT arg_LIBRARY)
     message(FATAL_ERROR "scan_native_platform needs SYSTEM, PROCESSOR and LIBRARY")
   endif()
+  # The rule names 32-bit ARM armhf: a soft-float (armel) build would sit there and fail to link
+  # into the hard-float JVMs that load it.
+  if(arg_PROCESSOR MATCHES "^arm" AND NOT arg_PROCESSOR MATCHES "^arm64")
+    include(CheckCXXSourceCompiles)
+    check_cxx_source_compiles("#ifndef __ARM_PCS_VFP\n#error soft-float\n#endif\nint main() { return 0; }"
+      SCAN_ARM_HARD_FLOAT)
+    if(NOT SCAN_ARM_HARD_FLOAT)
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} builds for soft-float ARM (armel): only hard-float 32-bit ARM "
+                          "(armhf, such as arm-linux-gnueabihf) is a platform of the jar")
+    endif()
+  endif()
   execute_process(
     COMMAND "${Java_JAVA_EXECUTABLE}" "${scan_native_platform_source}" "${arg_SYSTEM}" "${arg_PROCESSOR}"
             "${arg_LIBRARY}"

@@ -11,11 +11,17 @@ set(SCAN_PLATFORM_PRESETS
   windows-x86_64
   linux-ppc64le
   linux-s390x
-  linux-riscv64)
+  linux-riscv64
+  linux-armhf
+  windows-x86)
 
 # SCAN_JNI_LIBRARIES: the JNI library targets every platform builds and the jar bundles, each
 # under native/<os>-<arch>/ with its exports checked against its SCAN_EXPORTS target property.
 set(SCAN_JNI_LIBRARIES marvesta-opt-algo-java-lib marvesta-scan-batch-java-lib)
+
+# SCAN_C_LIBRARIES: the C library (<scanalgo/scanalgo.h>, lib-algo/c-api) every platform builds
+# and tests too, with the same checks of its exports; the jar does not carry it.
+set(SCAN_C_LIBRARIES scanalgo)
 
 # The oldest GNU C library the Linux libraries are built to load on (riscv64: its first, 2.27),
 # checked by CheckGlibcFloor.cmake and told by the Java loader.

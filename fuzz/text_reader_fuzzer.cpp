@@ -213,7 +213,10 @@ bool referenceRow(const RefLine& line, bool& isRow, Outcome& outcome) {
         return true;
     }
     if (tokens.size() != kSamples) {
-        outcome = {false, line.number, "this row holds " + std::to_string(tokens.size()) + " numbers; expected 1200", {}};
+        outcome = {false, line.number,
+                   "this row holds " + std::to_string(tokens.size()) + (tokens.size() == 1 ? " number" : " numbers") +
+                       "; expected 1200",
+                   {}};
         return true;
     }
     std::vector<float> samples(kSamples);

@@ -17,12 +17,14 @@ packages=(
   python3-numpy python3-pandas python3-matplotlib python3-pytest python3-dask python3-distributed python3-psutil
   python3-h5py python3-zarr python3-xarray
   g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu
-  g++-mingw-w64-x86-64-posix qemu-user wine64
-  openjdk-17-jdk-headless:arm64 openjdk-17-jdk-headless:ppc64el
+  g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix qemu-user wine64 wine32:i386
+  pkgconf mono-mcs mono-runtime
+  openjdk-17-jdk-headless:arm64 openjdk-17-jdk-headless:ppc64el openjdk-17-jdk-headless:armhf libstdc++6:armhf
 )
-# The JDKs run under qemu come from Debian's architectures of their own. (Debian 12 has no riscv64
-# JDK, and its s390x JDK is of another build than the amd64 one, which it cannot be installed beside.)
-foreign_architectures=(arm64 ppc64el)
+# The JDKs run under qemu come from Debian's architectures of their own, and so do the armhf
+# libraries the armhf tests run on and Wine's 32-bit side. (Debian 12 has no riscv64 JDK, and its
+# s390x JDK is of another build than the amd64 one, which it cannot be installed beside.)
+foreign_architectures=(arm64 ppc64el armhf i386)
 
 for architecture in "${foreign_architectures[@]}"; do
   if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then

@@ -2,7 +2,7 @@
 # The Python package: installs it offline into a fresh venv (scripts/python-venv.sh), checks that
 # its copy of scan-algo was compiled with the options of BUILD, runs its pytest suite (the
 # cross-checks against BUILD's JNI library in a JVM, its tool and its reference transcription
-# included), and installs a wheel made by `python3 -m build` into a second fresh venv; checks the
+# included, and BUILD's C library, installed, through ctypes), and installs a wheel made by `python3 -m build` into a second fresh venv; checks the
 # glibc floor of the extension in both.
 #   scripts/test-python.sh [BUILD]
 # BUILD is a folder of a native build with the Java tests and the tool. Without it, the release
@@ -37,6 +37,9 @@ check_glibc_floor "$work/venv"
 # The same compiler options for every scan-algo object in both builds.
 "$python" scripts/compare-compile-flags.py scan-algo "$build" "$(dirname python/_skbuild/*/cmake-build/compile_commands.json)"
 
+# The C library as BUILD installs it, for its ctypes test.
+cmake --install "$build" --prefix "$work/c-prefix" >/dev/null
+
 java=$(sed -n 's/^Java_JAVA_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
 # From the top folder, where `import scananalysis` cannot find the source folder.
 SCAN_ANALYSIS_JAVA="$java" \
@@ -44,6 +47,7 @@ SCAN_ANALYSIS_JAR="$build/java/marvesta-opt-algo-java.jar" \
 SCAN_ANALYSIS_JNI_LIBRARY="$PWD/$build/native/libmarvesta-opt-algo-java-lib.so" \
 SCAN_REFERENCE_RESULTS="$build/tests/reference-results" \
 SCAN_ANALYSIS_TOOL="$build/bin/scan-analysis" \
+SCAN_C_LIBRARY="$PWD/$work/c-prefix/lib/libscanalgo.so.1" \
 MPLBACKEND=Agg \
   "$venv_python" -m pytest -p no:cacheprovider -q -r s python/tests
 

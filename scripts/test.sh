@@ -3,7 +3,7 @@
 # command the table at the end names for it.
 #   release   the release build: C++ and Java tests, the tool, consumer and packaging checks
 #   every other platform preset of cmake/Platforms.cmake: a cross build, its tests under qemu
-#             (linux-*) or Wine (windows-x86_64)
+#             (linux-*) or Wine (windows-*)
 #   sanitize  the C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   scalar    the C++ unit and differential tests with the vector paths compiled out (SCAN_SIMD=OFF)
 #   fuzz      the fuzzers (clang, ASan + UBSan), SCAN_FUZZ_SECONDS each (default 8), side by side
@@ -43,11 +43,23 @@ stage python scripts/test-python.sh build/release
 stage reproducible scripts/test-reproducible.sh
 
 times=() results=()
+# Whether a JDK of 21 or later ran the Java tests beside the build's (java/CMakeLists.txt finds it).
+newest_jdk() {
+  local cache=build/release/CMakeCache.txt version
+  [ -f "$cache" ] || { echo "not known: build/release is not configured"; return; }
+  version=$(sed -n 's/^SCAN_NEWEST_JAVA_VERSION:[A-Z]*=//p' "$cache")
+  if [ -n "$version" ]; then
+    echo "JDK $version: the Java and tool tests ran under it too"
+  else
+    echo "NONE FOUND: the Java tests ran under the build's JDK alone"
+  fi
+}
 report() {
   printf '\n%-20s %8s  %s\n' stage seconds result >&2
   for i in "${!results[@]}"; do
     printf '%-20s %8s  %s\n' "${stages[$i]}" "${times[$i]}" "${results[$i]}" >&2
   done
+  printf '%-20s %8s  %s\n' "JDK 21 or later" - "$(newest_jdk)" >&2
 }
 for i in "${!stages[@]}"; do
   echo "==== ${stages[$i]}" >&2

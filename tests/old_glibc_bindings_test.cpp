@@ -27,8 +27,9 @@ TEST(OldGlibcBindings, FindsTheObjectAndUnwindTableGlibcFinds) {
         void* address;
         bool hasUnwindTable;
     };
-#if defined(__riscv)
-    // Debian's riscv64 libm has no unwind table (PT_GNU_EH_FRAME): glibc finds none either.
+#if defined(__riscv) || defined(__arm__)
+    // Debian's riscv64 and armhf libm have no unwind table (PT_GNU_EH_FRAME, on 32-bit ARM its
+    // exception index PT_ARM_EXIDX): glibc finds none either.
     constexpr bool kMathLibraryHasUnwindTable = false;
 #else
     constexpr bool kMathLibraryHasUnwindTable = true;
@@ -50,6 +51,9 @@ TEST(OldGlibcBindings, FindsTheObjectAndUnwindTableGlibcFinds) {
             EXPECT_NE(replacements.dlfo_eh_frame, nullptr);
         }
         EXPECT_EQ(replacements.dlfo_eh_frame, glibcs.dlfo_eh_frame);
+#if DLFO_STRUCT_HAS_EH_COUNT
+        EXPECT_EQ(replacements.dlfo_eh_count, glibcs.dlfo_eh_count);
+#endif
         EXPECT_EQ(replacements.dlfo_map_start, glibcs.dlfo_map_start);
         EXPECT_LE(replacements.dlfo_map_start, c.address);
         EXPECT_GT(replacements.dlfo_map_end, c.address);

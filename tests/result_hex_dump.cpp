@@ -1,5 +1,6 @@
 // Analyses a fixed set of scans and gain cases and prints every output field
-// as hex: the results, the published working curves and the gain curves. Runs
+// as hex: the results, the published working curves and the gain curves
+// (with --scans, the scans and gain cases alone). Runs
 // on every platform the library is built for; the outputs must be identical
 // byte for byte. The scans are made with +, −, × and ÷ alone (each rounded the
 // same everywhere), never with a math-library function.
@@ -227,13 +228,18 @@ std::vector<NamedScan> adviceScans() {
     };
 }
 
+// Each advice scan with every combination of these, in this order.
+const std::vector<std::int32_t> kAdviceGains = {kIntMin, -1, 0, 1, 5, 100, 255, 256, kIntMax};
+const std::vector<std::int32_t> kAdviceThresholds = {-1, 0, 1500, kIntMax};
+const std::vector<std::int32_t> kAdviceTargets = {kIntMin, 0, 3000, kIntMax};
+
 using PreProcess = std::int32_t (*)(SampleVector, std::int32_t, std::int32_t, std::int32_t,
                                     scanalgo::PreProcessResult*);
 
 void printAdvice(const char* variant, PreProcess preProcess, const NamedScan& named) {
-    for (const std::int32_t gain : {kIntMin, -1, 0, 1, 5, 100, 255, 256, kIntMax}) {
-        for (const std::int32_t threshold : {-1, 0, 1500, kIntMax}) {
-            for (const std::int32_t target : {kIntMin, 0, 3000, kIntMax}) {
+    for (const std::int32_t gain : kAdviceGains) {
+        for (const std::int32_t threshold : kAdviceThresholds) {
+            for (const std::int32_t target : kAdviceTargets) {
                 scanalgo::PreProcessResult result;
                 const std::int32_t code = preProcess(named.scan, gain, threshold, target, &result);
                 std::printf("advice %s %s", variant, named.name);
@@ -273,13 +279,40 @@ void printGainCurves() {
     }
 }
 
+void printValues(const char* name, const std::vector<std::int32_t>& values) {
+    std::printf("%s %u:", name, static_cast<unsigned>(values.size()));
+    for (const std::int32_t value : values) printInt(value);
+    std::printf("\n");
+}
+
+// --scans: the inputs alone, for programs that analyse them through another interface (the C
+// library's consumer, tests/c-api) and print what they get in this program's format.
+void printScans() {
+    for (const NamedScan& named : analysisScans()) {
+        std::printf("analysis %s\n", named.name);
+        printCurve("input", named.scan);
+    }
+    for (const NamedScan& named : adviceScans()) {
+        if (named.scan.size() != kSamples) continue;  // results of whole scans only
+        std::printf("advice %s\n", named.name);
+        printCurve("input", named.scan);
+    }
+    printValues("gains", kAdviceGains);
+    printValues("thresholds", kAdviceThresholds);
+    printValues("targets", kAdviceTargets);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
 #if defined(_WIN32)
     // "\n" stays one byte, as on every other platform.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    if (argc == 2 && std::string(argv[1]) == "--scans") {
+        printScans();
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     for (const NamedScan& named : analysisScans()) printAnalysis(named);
     for (const NamedScan& named : adviceScans()) {
         printAdvice("f", scanalgo::fScanPreProcess, named);

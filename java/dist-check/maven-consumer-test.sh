@@ -1,21 +1,16 @@
 #!/bin/sh
-# Installs the jar into a fresh local Maven repository with `mvn install:install-file`, builds the
-# consumer project against it offline, and runs the result. Maven's plugins come from Debian's
-# repository (/usr/share/maven-repo), linked into the local one.
+# Installs the jar into a fresh local Maven repository with scripts/maven-install.sh (offline, the
+# plugins from Debian's repository), builds the consumer project against it offline, and runs the
+# result.
 # maven-consumer-test.sh JAR SOURCES_JAR VERSION CONSUMER_DIR WORK_DIR JAVA
 set -eu
 jar=$1 sources=$2 version=$3 consumer=$4 work=$5 java=$6
+install=$(cd "$(dirname "$0")/../../scripts" && pwd)/maven-install.sh
 rm -rf "$work"
-mkdir -p "$work/repo" "$work/tmp"
-cp -rs /usr/share/maven-repo/. "$work/repo/"
-cat > "$work/settings.xml" <<SETTINGS
-<settings><localRepository>$work/repo</localRepository><offline>true</offline></settings>
-SETTINGS
-mvn="mvn -B -q -o -Dstyle.color=never -s $work/settings.xml"
-
-# The POM inside the jar gives the coordinates: no -DgroupId, -DartifactId or -Dversion needed.
-$mvn install:install-file "-Dfile=$jar" "-Dsources=$sources"
-installed="$work/repo/com/velmora/olvo/marvesta-opt-algo-java/$version"
+mkdir -p "$work/tmp"
+"$install" "$work/maven" "$jar" "$sources"
+mvn="mvn -B -q -o -Dstyle.color=never -s $work/maven/settings.xml"
+installed="$work/maven/repository/com/velmora/olvo/marvesta-opt-algo-java/$version"
 cmp "$jar" "$installed/marvesta-opt-algo-java-$version.jar"
 cmp "$sources" "$installed/marvesta-opt-algo-java-$version-sources.jar"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 
@@ -261,7 +262,7 @@ SampleVector getWindow(const SampleVector& curve, std::int32_t centre, std::int3
         return "getWindow: window of " + std::to_string(size) + " around " + std::to_string(centre) +
                " lies outside the curve of " + std::to_string(curve.size()) + " values";
     });
-    const auto begin = curve.begin() + first;
+    const auto begin = curve.begin() + static_cast<std::ptrdiff_t>(first);
     return SampleVector(begin, begin + size);
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include <scanalgo/bulk_analysis.hpp>
@@ -52,6 +53,21 @@ std::size_t positiveCount(JNIEnv* env, jint value, const char* name) {
         throw scanjni::JavaExceptionPending{};
     }
     return static_cast<std::size_t>(value);
+}
+
+// At most as many scans as a Java array of floats holds: their samples, and so every length and
+// offset below, then count within size_t in a 32-bit process too.
+constexpr jint kMostScans = std::numeric_limits<jint>::max() / static_cast<jint>(kSamples);
+
+std::size_t countArgument(JNIEnv* env, jint value) {
+    const std::size_t count = positiveCount(env, value, "count");
+    if (value > kMostScans) {
+        scanjni::throwIllegalArgumentException(env, "count is " + std::to_string(value) + ": at most " +
+                                                        std::to_string(kMostScans) + " scans of " +
+                                                        std::to_string(kSamples) + " samples fit in a Java array");
+        throw scanjni::JavaExceptionPending{};
+    }
+    return count;
 }
 
 void requireAnalysisArrays(JNIEnv* env, const AnalysisArrays& out, std::size_t count) {
@@ -132,7 +148,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseArray(
     JNIEnv* env, jclass, jfloatArray scans, jint count, jint threads, jfloatArray display, jbooleanArray found,
     jintArray peakPos, jintArray peakStartPos, jintArray peakEndPos, jfloatArray area) {
     scanjni::guardEntryPoint(env, [&] {
-        const std::size_t scanCount = positiveCount(env, count, "count");
+        const std::size_t scanCount = countArgument(env, count);
         const unsigned threadCount = static_cast<unsigned>(positiveCount(env, threads, "threads"));
         const AnalysisArrays out{display, found, peakPos, peakStartPos, peakEndPos, area};
         requireLength(env, scans, scanCount * kSamples, "scans");
@@ -145,7 +161,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseBuffer(
     JNIEnv* env, jclass, jobject scans, jint firstSample, jint count, jint threads, jfloatArray display,
     jbooleanArray found, jintArray peakPos, jintArray peakStartPos, jintArray peakEndPos, jfloatArray area) {
     scanjni::guardEntryPoint(env, [&] {
-        const std::size_t scanCount = positiveCount(env, count, "count");
+        const std::size_t scanCount = countArgument(env, count);
         const unsigned threadCount = static_cast<unsigned>(positiveCount(env, threads, "threads"));
         const AnalysisArrays out{display, found, peakPos, peakStartPos, peakEndPos, area};
         requireAnalysisArrays(env, out, scanCount);
@@ -180,7 +196,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_adviseArray(
     JNIEnv* env, jclass, jboolean tScan, jfloatArray scans, jint count, jintArray scanGain, jintArray signalThreshold,
     jintArray targetSignal, jintArray code, jbooleanArray scanAgain, jintArray suggestScanGain) {
     scanjni::guardEntryPoint(env, [&] {
-        const std::size_t scanCount = positiveCount(env, count, "count");
+        const std::size_t scanCount = countArgument(env, count);
         adviseInStretches(env, tScan ? scanalgo::GainVariant::T : scanalgo::GainVariant::F, scans, scanCount, scanGain,
                           signalThreshold, targetSignal, code, scanAgain, suggestScanGain);
     });

@@ -200,7 +200,8 @@ RowKind parseRowLine(const char* first, const char* last, float* out, std::vecto
     }
     if (count == 0) return RowKind::none;
     if (count != static_cast<long>(kSamples)) {
-        message = "this row holds " + std::to_string(count) + " numbers; expected " + std::to_string(kSamples);
+        message = "this row holds " + std::to_string(count) + (count == 1 ? " number" : " numbers") + "; expected " +
+                  std::to_string(kSamples);
         return RowKind::failed;
     }
     return RowKind::scan;

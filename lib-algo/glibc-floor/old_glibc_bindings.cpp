@@ -21,6 +21,8 @@
 #define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.2"
 #elif defined(__riscv) && __riscv_xlen == 64
 #define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.27"
+#elif defined(__arm__) && defined(__ARM_EABI__)
+#define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.4"
 #else
 #error "the first glibc symbol version of this architecture is not known"
 #endif
@@ -170,6 +172,7 @@ int findObjectHolding(dl_phdr_info* object, std::size_t, void* data) {
     std::uintptr_t end = 0;
     bool holds = false;
     void* unwindTable = nullptr;
+    std::uintptr_t unwindTableBytes = 0;
     for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = object->dlpi_phdr[i];
         const std::uintptr_t from = object->dlpi_addr + segment.p_vaddr;
@@ -180,6 +183,7 @@ int findObjectHolding(dl_phdr_info* object, std::size_t, void* data) {
             if (search->address >= from && search->address < to) holds = true;
         } else if (segment.p_type == DLFO_EH_SEGMENT_TYPE) {
             unwindTable = reinterpret_cast<void*>(from);
+            unwindTableBytes = segment.p_memsz;
         }
     }
     if (!holds) return 0;
@@ -189,12 +193,18 @@ int findObjectHolding(dl_phdr_info* object, std::size_t, void* data) {
     found.dlfo_map_end = reinterpret_cast<void*>(end);
     found.dlfo_link_map = nullptr;  // no way to it from dl_iterate_phdr; the unwinder reads only the table
     found.dlfo_eh_frame = unwindTable;
+#if DLFO_STRUCT_HAS_EH_COUNT
+    // ARM's exception index table (PT_ARM_EXIDX), whose entries are two words each, as glibc counts them.
+    found.dlfo_eh_count = static_cast<int>(unwindTableBytes / 8);
+#else
+    static_cast<void>(unwindTableBytes);
+#endif
     return 1;
 }
 
 }  // namespace
 
-#if DLFO_STRUCT_HAS_EH_DBASE || DLFO_STRUCT_HAS_EH_COUNT
+#if DLFO_STRUCT_HAS_EH_DBASE
 #error "this architecture's dl_find_object has fields the replacement does not fill"
 #endif
 

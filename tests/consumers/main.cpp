@@ -6,6 +6,7 @@
 #include <scanalgo/bulk_analysis.hpp>
 #include <scanalgo/scan_analysis.hpp>
 #include <scanalgo/scan_text.hpp>
+#include <scanalgo/scanalgo.h>
 
 // The names from before the public headers moved under scanalgo/ still work, for one release.
 #include <scan_analysis.hpp>
@@ -36,6 +37,10 @@ int main() {
     if (!found[2 * scanalgo::kPeakWindowCount + 1] || pos[2 * scanalgo::kPeakWindowCount + 1] != result.pin080.peakPos) {
         return 1;
     }
+    // The C library (ScanAnalysis::scanalgo), from C++: the same peaks.
+    std::vector<std::int32_t> cPos(area.size());
+    const scanalgo_analyses cOut{nullptr, nullptr, cPos.data(), nullptr, nullptr, nullptr};
+    if (scanalgo_analyse(scans.data(), 3, 2, &cOut) != SCANALGO_OK || cPos != pos) return 1;
     std::printf("peak at %d, suggested gain %d\n", result.pin080.peakPos, advice.suggestScanGain);
     // The stored-scan reader: a row of 1200 numbers, and a row that is refused with its line.
     std::string rows;

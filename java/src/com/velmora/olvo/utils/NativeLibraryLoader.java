@@ -32,8 +32,9 @@ import java.util.jar.JarFile;
  *
  * On Linux the bundled copy is refused, before it is extracted, where the process's C library is
  * one it cannot run on (musl, or the GNU C library older than the build's floor; see {@link
- * LinuxCLibrary}). A failure throws {@link UnsatisfiedLinkError} naming the platform, every path
- * tried and why it failed, and the platforms the jar carries.
+ * LinuxCLibrary}), and on 32-bit ARM where the JVM is soft-float (see {@link ArmFloatAbi}). A
+ * failure throws {@link UnsatisfiedLinkError} naming the platform, every path tried and why it
+ * failed, and the platforms the jar carries.
  */
 public final class NativeLibraryLoader {
     public static final String LIBRARY_NAME = "marvesta-opt-algo-java-lib";
@@ -102,6 +103,7 @@ public final class NativeLibraryLoader {
                 throw linkError("no " + name + " for platform " + platform, attempts);
             }
             String refusal = libc != null ? libc.refusal(NativeRequirements.GLIBC_FLOOR) : null;
+            if (refusal == null && folder.equals("linux-armhf")) refusal = ArmFloatAbi.currentRefusal();
             if (refusal != null) {
                 attempts.add("jar: " + resource + " " + refusal + "; bundled platforms: " + bundledPlatforms());
                 throw linkError("no " + name + " for platform " + platform, attempts, "Build the library on this "

@@ -14,8 +14,10 @@ final class NativePlatform {
      * The folder for an operating system and processor as Java ({@code os.name}, {@code os.arch}) or
      * CMake ({@code CMAKE_SYSTEM_NAME}, {@code CMAKE_SYSTEM_PROCESSOR}) names them, such as
      * {@code linux-x86_64}, {@code linux-aarch64}, {@code linux-ppc64le}, {@code linux-s390x},
-     * {@code linux-riscv64} or {@code windows-x86_64} (the {@code os.arch} names of the JDKs of
-     * those processors, and of CMake's).
+     * {@code linux-riscv64}, {@code linux-armhf}, {@code windows-x86_64} or {@code windows-x86} (the
+     * {@code os.arch} names of the JDKs of those processors, and of CMake's). 32-bit ARM is
+     * {@code armhf}, the hard-float one: a soft-float (armel) JVM says {@code arm} too, and the
+     * loader refuses it (see {@link ArmFloatAbi}).
      */
     static String folder(String osName, String osArch) {
         return os(osName) + "-" + arch(osArch);
@@ -64,6 +66,8 @@ final class NativePlatform {
             case "ppc64le", "powerpc64le" -> "ppc64le";
             case "s390x" -> "s390x";
             case "riscv64" -> "riscv64";
+            case "arm", "armv7l", "armv7", "armhf" -> "armhf";
+            case "x86", "i386", "i486", "i586", "i686" -> "x86";
             default -> arch.replaceAll("[^a-z0-9_]", "");
         };
     }

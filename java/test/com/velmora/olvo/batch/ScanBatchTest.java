@@ -217,7 +217,17 @@ class ScanBatchTest {
                 Arguments.of("null area", NullPointerException.class, "area", new Object[] {
                     two, 2, 2, new float[500], new boolean[10], new int[10], new int[10], new int[10], null}),
                 Arguments.of("0 threads", IllegalArgumentException.class, "threads", new Object[] {
-                    two, 2, 0, new float[500], new boolean[10], new int[10], new int[10], new int[10], new float[10]}));
+                    two, 2, 0, new float[500], new boolean[10], new int[10], new int[10], new int[10], new float[10]}),
+                // More scans than a Java array holds samples of; and a count whose samples wrap round a
+                // 32-bit size_t to one scan's (2^28 + 1 scans × 1200 = 2^32 × 75 + 1200).
+                Arguments.of("count near Integer.MAX_VALUE / 1200", IllegalArgumentException.class,
+                    "count is " + (Integer.MAX_VALUE / 1200 + 1), new Object[] {
+                    two, Integer.MAX_VALUE / 1200 + 1, 1, new float[500], new boolean[10], new int[10], new int[10],
+                    new int[10], new float[10]}),
+                Arguments.of("count whose samples wrap a 32-bit size_t", IllegalArgumentException.class,
+                    "count is " + ((1 << 28) + 1), new Object[] {
+                    new float[1200], (1 << 28) + 1, 1, new float[250], new boolean[5], new int[5], new int[5],
+                    new int[5], new float[5]}));
     }
 
     @ParameterizedTest(name = "{0}")

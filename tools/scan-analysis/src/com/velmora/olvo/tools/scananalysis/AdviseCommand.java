@@ -4,7 +4,10 @@ import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.batch.ScanChunks;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Iterator;
 import java.util.List;
+import java.util.Locale;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
@@ -29,10 +32,19 @@ final class AdviseCommand implements Callable<Integer> {
 
     enum Variant { F, T }
 
+    /** The values shell completion offers for --variant: as the help writes them (any case is taken). */
+    static final class VariantNames implements Iterable<String> {
+        @Override
+        public Iterator<String> iterator() {
+            return Arrays.stream(Variant.values()).map(v -> v.name().toLowerCase(Locale.ROOT)).iterator();
+        }
+    }
+
     @Spec
     private CommandSpec command;
 
-    @Option(names = "--variant", required = true, paramLabel = "f|t", description = "The scan type: f or t.")
+    @Option(names = "--variant", required = true, paramLabel = "f|t", completionCandidates = VariantNames.class,
+            description = "The scan type: f or t.")
     private Variant variant;
 
     @Option(names = "--gain", required = true, paramLabel = "G",

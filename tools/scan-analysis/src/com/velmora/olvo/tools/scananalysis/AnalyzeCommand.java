@@ -69,7 +69,7 @@ final class AnalyzeCommand implements Callable<Integer> {
             io.err().println("scan-analysis: " + problem);
             return ExitStatus.FAILED;
         }
-        return batch.run(io, COLUMNS, new ScanOutcome.Work(ScanChunks.Task.ANALYSE, (scans, chunk) -> {
+        int status = batch.run(io, COLUMNS, new ScanOutcome.Work(ScanChunks.Task.ANALYSE, (scans, chunk) -> {
             ScanBatch.Analyses analyses = chunk.analyses;
             List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
             for (int i = 0; i < scans.size(); i++) {
@@ -82,11 +82,17 @@ final class AnalyzeCommand implements Callable<Integer> {
                         Integer.toString(analyses.peakStartPos[cell]), Integer.toString(analyses.peakEndPos[cell]),
                         Columns.text(analyses.area[cell])});
                 }
-                boolean drawn = plots != null && (chosen == null || !scan.ofSeveral() || chosen.contains(scan.row()));
+                boolean drawn = plots != null && (chosen == null || !scan.ofSeveral() || chosen.choose(scan));
                 outcomes.add(drawn ? plotted(plots, scan, analysisOf(analyses, i), rows) : ScanOutcome.of(rows));
             }
             return outcomes;
         }));
+        // Rows asked for but not plotted: known only at the end, so reported after everything else.
+        for (String unplotted : chosen == null ? List.<String>of() : chosen.problems(batch.files)) {
+            io.err().println("scan-analysis: " + Printable.of(unplotted));
+            if (status != ExitStatus.FAILED) status = ExitStatus.BAD_INPUT;
+        }
+        return status;
     }
 
     private static ScanOutcome plotted(PlotFiles plots, Scan scan, AlgoProcessResult analysis, List<String[]> rows) {

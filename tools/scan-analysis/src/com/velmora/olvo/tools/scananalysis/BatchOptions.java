@@ -71,7 +71,7 @@ final class BatchOptions {
      */
     int run(Streams io, Columns columns, ScanOutcome.Work work) throws InterruptedException {
         boolean oneScanPerInput = !rows && files.stream().noneMatch(InputReader::isNpy);
-        Progress progress = new Progress(io.err(), io.terminal() && !quiet, files.size(), oneScanPerInput);
+        Progress progress = new Progress(io.err(), io.terminal() && !quiet, files, oneScanPerInput);
         OutputText text = new OutputText(io.out());
         try {
             RowWriter writer = outputFormat().open(columns, text);
@@ -92,7 +92,7 @@ final class BatchOptions {
             return results.status();
         } catch (IOException e) {
             progress.clear();
-            io.err().println("scan-analysis: cannot write the results: " + e.getMessage());
+            io.err().println("scan-analysis: cannot write the results: " + Printable.of(String.valueOf(e.getMessage())));
             return ExitStatus.FAILED;
         }
     }

@@ -1,6 +1,5 @@
 package com.velmora.olvo.tools.scananalysis;
 
-import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -45,11 +44,9 @@ record Columns(List<String> names, List<Kind> kinds) {
      * never looks like an integer.
      */
     static String text(float value) {
-        String shortest = Float.toString(value);
-        if (Float.isNaN(value) || Float.isInfinite(value)) return shortest;
-        // Without an exponent the shortest form is already plain (BigDecimal drops only the sign of -0.0).
-        if (shortest.indexOf('E') < 0) return value == 0 ? "0.0" : shortest;
-        String plain = new BigDecimal(shortest).toPlainString();
+        if (Float.isNaN(value) || Float.isInfinite(value)) return Float.toString(value);
+        if (value == 0) return "0.0";
+        String plain = ShortestDecimal.of(value).toPlainString();
         return plain.indexOf('.') < 0 ? plain + ".0" : plain;
     }
 

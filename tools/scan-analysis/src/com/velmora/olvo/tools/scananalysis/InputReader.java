@@ -67,6 +67,7 @@ final class InputReader implements Pipeline.Reader {
     @Override
     public void readAll(Pipeline.Tasks tasks) throws InterruptedException {
         for (String input : inputs) {
+            progress.inputStarted(input.equals(STDIN) ? "<stdin>" : input);
             tasks.endOfInput(read(input, tasks));
             progress.inputRead();
         }
@@ -110,7 +111,7 @@ final class InputReader implements Pipeline.Reader {
     private Failure readRows(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         LineChunks chunks = new LineChunks(in, chunkBytes(size));
-        progress.reading(size, chunks::bytesRead);
+        progress.reading(chunks::bytesRead);
         for (Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
             Chunk lines = chunk;
             // Parsed with its lines numbered from 1, which its line count gives: the chunk's first line
@@ -127,7 +128,7 @@ final class InputReader implements Pipeline.Reader {
     private void readWhole(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         LineChunks chunks = new LineChunks(in, chunkBytes(size));
-        progress.reading(size, chunks::bytesRead);
+        progress.reading(chunks::bytesRead);
         Queue<Chunk> read = new ArrayDeque<>();
         Chunk first = chunks.next();
         if (first != null) read.add(first);
@@ -166,7 +167,7 @@ final class InputReader implements Pipeline.Reader {
         InputStream values = new SequenceInputStream(new ByteArrayInputStream(prefix, (int) header.dataOffset,
                 prefix.length - (int) header.dataOffset), in);
         AtomicLong consumed = new AtomicLong(header.dataOffset);
-        progress.reading(size, consumed::get);
+        progress.reading(consumed::get);
         int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);
         long scans = header.rows < 0 ? 1 : header.rows;
         int perTask = Math.max(1, CHUNK_BYTES / scanBytes);

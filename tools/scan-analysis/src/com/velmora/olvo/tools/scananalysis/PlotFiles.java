@@ -6,15 +6,19 @@ import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
 import org.jfree.svg.SVGGraphics2D;
@@ -23,8 +27,9 @@ import picocli.CommandLine.ParameterException;
 
 /**
  * Where the plots of a run go, and writing them as PNG or SVG. The one scan of a single input file
- * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-000LINE for rows), and inputs
- * whose names would give the same file are refused up front, as is a folder that cannot be written.
+ * is plotted to OUT itself; otherwise every scan gets OUT-STEM (OUT-STEM-000LINE for rows). Refused up
+ * front: inputs whose names would give the same file, a plot that is or could become an input, and a
+ * folder that cannot be written.
  */
 final class PlotFiles {
     private static final int WIDTH = 1200;
@@ -55,7 +60,13 @@ final class PlotFiles {
         }
         PlotFiles plots = new PlotFiles(out, name.endsWith(".svg"), inputs.size() == 1 && !rows);
         if (!plots.single) plots.refuseCollisions(commandLine, inputs, rows);
+        plots.refuseInputs(commandLine, inputs, rows);
         return plots;
+    }
+
+    /** The stem of an input's plots; throws InvalidPathException for a name the locale cannot encode. */
+    private static String stemOf(String input) {
+        return input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input);
     }
 
     /**
@@ -71,7 +82,7 @@ final class PlotFiles {
             String stem;
             Path path;
             try {
-                stem = input.equals(InputReader.STDIN) ? "stdin" : InputReader.stemOf(input);
+                stem = stemOf(input);
                 path = pathFor(stem, 0);
             } catch (InvalidPathException e) {
                 throw new ParameterException(commandLine, "--plot: " + input + ": " + InputReader.UNENCODABLE);
@@ -95,6 +106,96 @@ final class PlotFiles {
                         pathFor(stem, 0));
             }
         }
+    }
+
+    /**
+     * Refuses a plot that is, or could become, one of the inputs: an input named as a plot of this
+     * run in OUT's folder (whether it exists yet or not: the plot of an earlier scan could be
+     * written before it is read), and any file in OUT's folder named as a plot that is the same
+     * file as an input, by device and inode (a hard or symbolic link).
+     */
+    private void refuseInputs(CommandLine commandLine, List<String> inputs, boolean rows) {
+        Set<String> wholeStems = new HashSet<>();
+        Set<String> severalStems = new HashSet<>();
+        Map<Object, String> inputByFile = new HashMap<>();
+        Path folder;
+        try {
+            folder = out.toAbsolutePath().getParent().toRealPath();
+            for (String input : inputs) {
+                if (input.equals(InputReader.STDIN)) continue;
+                Path path;
+                try {
+                    path = Path.of(input);
+                    // An .npy gives one scan or rows, as its array is 1-D or 2-D; text with --rows gives rows.
+                    if (!rows || InputReader.isNpy(input)) wholeStems.add(stemOf(input));
+                    if (rows || InputReader.isNpy(input)) severalStems.add(stemOf(input));
+                } catch (InvalidPathException e) {
+                    continue;  // fails when it is read, and cannot be a plot's name
+                }
+                Object file = fileOf(path);
+                if (file != null) inputByFile.putIfAbsent(file, input);
+            }
+            for (String input : inputs) {
+                if (input.equals(InputReader.STDIN)) continue;
+                Path path;
+                try {
+                    path = Path.of(input).toAbsolutePath();
+                } catch (InvalidPathException e) {
+                    continue;
+                }
+                Path name = path.getFileName();
+                if (name == null || !isPlotName(name.toString(), wholeStems, severalStems)) continue;
+                Path parent = path.getParent();
+                if (Files.isDirectory(parent) && parent.toRealPath().equals(folder)) {
+                    refuseInput(commandLine, input, out.resolveSibling(name.toString()));
+                }
+            }
+            if (inputByFile.isEmpty()) return;
+            try (DirectoryStream<Path> plots = Files.newDirectoryStream(folder,
+                    entry -> isPlotName(entry.getFileName().toString(), wholeStems, severalStems))) {
+                for (Path plot : plots) {
+                    String input = inputByFile.get(fileOf(plot));
+                    if (input != null) refuseInput(commandLine, input, out.resolveSibling(plot.getFileName().toString()));
+                }
+            } catch (AccessDeniedException e) {
+                // A folder that may be written but not listed: only the names above can be checked.
+            }
+        } catch (IOException e) {
+            throw new ParameterException(commandLine, "--plot " + out + ": cannot check its folder against the inputs: "
+                    + e.getMessage());
+        }
+    }
+
+    /** Whether a file of this name in OUT's folder is, or may become, one of the run's plots. */
+    private boolean isPlotName(String name, Set<String> wholeStems, Set<String> severalStems) {
+        String outName = out.getFileName().toString();
+        if (single && name.equals(outName)) return true;
+        int dot = outName.lastIndexOf('.');
+        String prefix = outName.substring(0, dot) + "-";
+        String extension = outName.substring(dot);
+        if (name.length() < prefix.length() + extension.length() || !name.startsWith(prefix)
+                || !name.endsWith(extension)) {
+            return false;
+        }
+        String stem = name.substring(prefix.length(), name.length() - extension.length());
+        if (!single && wholeStems.contains(stem)) return true;
+        int dash = stem.lastIndexOf('-');
+        return dash >= 0 && isRowNumber(stem.substring(dash + 1)) && severalStems.contains(stem.substring(0, dash));
+    }
+
+    /** The file a path names, following links: its device and inode where the system has them; null if none. */
+    private static Object fileOf(Path path) {
+        try {
+            Object key = Files.readAttributes(path, BasicFileAttributes.class).fileKey();
+            return key != null ? key : path.toRealPath();
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
+    private static void refuseInput(CommandLine commandLine, String input, Path plot) {
+        throw new ParameterException(commandLine, "--plot: the plot " + plot + " could overwrite the input " + input
+                + "; choose another name or folder for OUT");
     }
 
     private static void refuse(CommandLine commandLine, String first, String second, String may, Path path) {

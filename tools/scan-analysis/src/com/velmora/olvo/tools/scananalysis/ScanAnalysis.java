@@ -38,7 +38,7 @@ public final class ScanAnalysis implements Callable<Integer> {
                 .setErr(new PrintWriter(io.err(), true))
                 .setParameterExceptionHandler(ScanAnalysis::usageError)
                 .setExecutionExceptionHandler((e, failed, parsed) -> {
-                    failed.getErr().println("scan-analysis: internal error: " + e);
+                    failed.getErr().println("scan-analysis: internal error: " + Printable.of(String.valueOf(e)));
                     e.printStackTrace(failed.getErr());
                     return ExitStatus.FAILED;
                 });
@@ -57,7 +57,7 @@ public final class ScanAnalysis implements Callable<Integer> {
     private static int usageError(ParameterException e, String[] args) {
         CommandLine failed = e.getCommandLine();
         PrintWriter err = failed.getErr();
-        err.println("scan-analysis: " + e.getMessage());
+        err.println("scan-analysis: " + Printable.of(String.valueOf(e.getMessage())));
         CommandLine.UnmatchedArgumentException.printSuggestions(e, err);
         err.println("try '" + failed.getCommandSpec().qualifiedName() + " --help'");
         return ExitStatus.BAD_INPUT;

@@ -34,6 +34,7 @@ final class ChildTool {
     static List<String> command(List<String> jvmOptions, List<String> args) {
         List<String> command = new ArrayList<>();
         command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        command.add("--enable-native-access=ALL-UNNAMED");
         command.add("-Djava.awt.headless=true");
         command.add("-Djava.library.path=" + System.getProperty("java.library.path"));
         command.addAll(jvmOptions);

@@ -253,6 +253,26 @@ class HardeningTest {
         assertTrue(run.err().startsWith("scan-analysis: " + dir.resolve("bell?.txt") + ": no such file\n"), run.err());
     }
 
+    /** These were printed raw (U+0085 in usage errors only): a terminal breaks the line, or shows the rest reordered. */
+    @ParameterizedTest(name = "U+{0}")
+    @ValueSource(strings = {"2028", "2029", "0085", "202E", "2066"})
+    void lineSeparatorsAndBidirectionalControlsInNamesAreShownAsQuestionMarks(String code) throws IOException {
+        String unsafe = Character.toString(Integer.parseInt(code, 16));
+        Path scan = Files.copy(Path.of(example("clear-peaks.txt")), dir.resolve("a" + unsafe + "b.txt"));
+        String missing = dir.resolve("m" + unsafe + ".txt").toString();
+        Run run = run("analyze", scan.toString(), missing);
+        Run usage = run("analyze", "--plot", dir.resolve("out" + unsafe + ".txt").toString(), scan.toString());
+        for (Run each : List.of(run, usage)) {
+            assertEquals(2, each.status(), each.err());
+            assertFalse((each.out() + each.err()).contains(unsafe), each.out() + each.err());
+        }
+        assertEquals(1 + ScanGeometry.WINDOWS, run.outLines().size(), run.out());
+        assertTrue(run.out().contains(dir.resolve("a?b.txt") + " "), run.out());
+        assertTrue(run.err().startsWith("scan-analysis: " + dir.resolve("m?.txt") + ": no such file\n"), run.err());
+        assertTrue(usage.err().startsWith("scan-analysis: --plot " + dir.resolve("out?.txt") + ": the file name must end"),
+                usage.err());
+    }
+
     @ParameterizedTest
     @MethodSource("badAdvice")
     void gainCodesThresholdsAndTargetsOutOfRangeAreRefused(String option, String value, String message) {

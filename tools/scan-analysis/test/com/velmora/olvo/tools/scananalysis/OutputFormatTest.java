@@ -1,6 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -15,6 +16,8 @@ import java.io.PrintStream;
 import java.io.StringWriter;
 import java.io.UncheckedIOException;
 import java.math.BigDecimal;
+import java.math.MathContext;
+import java.math.RoundingMode;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
@@ -206,19 +209,37 @@ class OutputFormatTest {
     @ParameterizedTest
     @CsvSource({"0.1, 0.1", "60023.0, 60023.0", "1e10, 10000000000.0", "1.5e-7, 0.00000015", "-2.25, -2.25",
                 "16777217, 16777216.0", "-0.0, 0.0",
-                "3.4028235e38, 340282350000000000000000000000000000000.0"})
+                "3.4028235e38, 340282350000000000000000000000000000000.0",
+                // JDK 17's Float.toString gives these a digit more: 1.28619213E9, 3.22335965E11.
+                "1286192130, 1286192100.0", "3.22335965e11, 322335970000.0"})
     void floatsAreShortestPlainDecimals(float value, String text) {
         assertEquals(text, Columns.text(value));
     }
 
+    /** On every JDK: it reads back, no decimal of fewer digits does, and from JDK 19 it is Float.toString's. */
     @Test
     void floatTextIsTheShortestDecimalWrittenWithoutAnExponent() {
+        boolean shortestToString = Runtime.version().feature() >= 19;
         SplittableRandom random = new SplittableRandom(13);
         for (int i = 0; i < 200_000; i++) {
             float value = Float.intBitsToFloat(random.nextInt());
-            if (Float.isNaN(value) || Float.isInfinite(value)) continue;
-            String plain = new BigDecimal(Float.toString(value)).toPlainString();
-            assertEquals(plain.indexOf('.') < 0 ? plain + ".0" : plain, Columns.text(value));
+            if (Float.isNaN(value) || Float.isInfinite(value) || value == 0) continue;
+            String text = Columns.text(value);
+            assertEquals(value, Float.parseFloat(text), text);
+            assertTrue(text.indexOf('E') < 0 && text.indexOf('.') > 0, text);
+            BigDecimal decimal = new BigDecimal(text);
+            int digits = decimal.stripTrailingZeros().precision();
+            // (A one-digit decimal may read back where a closer two-digit one is written.)
+            if (digits > 2) {
+                for (RoundingMode mode : new RoundingMode[] {RoundingMode.FLOOR, RoundingMode.CEILING}) {
+                    BigDecimal shorter = new BigDecimal(value).round(new MathContext(digits - 1, mode));
+                    assertNotEquals(value, Float.parseFloat(shorter.toString()), text + " against " + shorter);
+                }
+            }
+            if (shortestToString) {
+                String plain = new BigDecimal(Float.toString(value)).toPlainString();
+                assertEquals(plain.indexOf('.') < 0 ? plain + ".0" : plain, text);
+            }
         }
     }
 

@@ -11,13 +11,17 @@ import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 
 /**
  * The plots. Tagged: drawing text makes the JDK's own font code trip -Xcheck:jni, so CTest runs
@@ -73,6 +77,45 @@ class PlotTest {
         }
     }
 
+    /**
+     * Rows asked for that no file gave: each was a run with exit status 0 and no message. The rows
+     * and the plots that could be made are all written first; the message comes last.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "--rows | scans.csv | 6         | | row 6 is past the end of FILE, whose last scan is row 5",
+        "--rows | scans.csv | 2,6-9,12  | 2 | rows 6-9, 12 are past the end of FILE, whose last scan is row 5",
+        "--rows | scans.csv | 1         | | none of the rows chosen holds a scan, so no row was plotted",
+        "-j2    | scans.npy | 5,8-8     | 5 | row 8 is past the end of FILE, whose last scan is row 7",
+        "-j2    | clear-peaks.txt | 3   | 0 | no file of rows (--rows, or a 2-D .npy) gave a scan, so no row was plotted",
+        "--rows | scans.csv | 2-100     | 2,3,4,5 |",
+    })
+    void rowsAskedForThatNoFileHoldsAreAnErrorAfterAllTheOutput(String mode, String name, String rows, String plotted,
+            String problem) throws IOException {
+        String file = name.endsWith(".npy") ? NpyInputTest.fixture(name) : example(name);
+        Path out = dir.resolve("p.png");
+        Run all = run("analyze", mode, file);
+        Run run = run("analyze", mode, "--plot", out.toString(), "--plot-rows", rows, file);
+        assertEquals(all.out(), run.out());
+        List<String> expected = new ArrayList<>();
+        for (String row : plotted == null ? new String[0] : plotted.split(",")) {
+            String stem = name.substring(0, name.lastIndexOf('.'));
+            expected.add(row.equals("0") ? "p.png" : "p-" + stem + "-00000" + row + ".png");
+        }
+        try (var plots = Files.list(dir)) {
+            assertEquals(expected, plots.map(path -> path.getFileName().toString()).sorted().toList());
+        }
+        String[] lines = run.err().split("\n");
+        if (problem == null) {
+            assertEquals(0, run.status(), run.err());
+            assertTrue(lines[lines.length - 1].startsWith("scan-analysis: 4 scans, 4 analysed, 0 failed, "), run.err());
+            return;
+        }
+        assertEquals(2, run.status(), run.err());
+        assertEquals("scan-analysis: --plot-rows " + rows + ": " + problem.replace("FILE", file), lines[lines.length - 1]);
+        assertTrue(lines[lines.length - 2].matches("scan-analysis: \\d+ scans?, .*"), run.err());
+    }
+
     @Test
     void plotsThatWouldOverwriteEachOtherAreRefusedBeforeAnyWork() throws IOException {
         Path a = Files.createDirectories(dir.resolve("a")).resolve("scan.txt");
@@ -115,6 +158,81 @@ class PlotTest {
         try (var written = Files.list(dir)) {
             assertEquals(List.of(), written.filter(path -> path.toString().endsWith(".png")).toList());
         }
+    }
+
+    /** Makes the files of a case in {@code dir} and gives the arguments after {@code --plot}. */
+    interface Setup {
+        List<String> make(Path dir) throws IOException;
+    }
+
+    static Path scanFile(Path path) throws IOException {
+        Files.createDirectories(path.getParent());
+        return Files.copy(Path.of(example("clear-peaks.txt")), path);
+    }
+
+    static Stream<Arguments> plotsOverInputs() {
+        return Stream.of(
+            Arguments.of("the one input is OUT", "scans.png", (Setup) dir -> List.of(
+                scanFile(dir.resolve("scans.png")).toString())),
+            Arguments.of("an input is another's plot", "p-a.png", (Setup) dir -> List.of(
+                scanFile(dir.resolve("a.txt")).toString(), scanFile(dir.resolve("p-a.png")).toString())),
+            Arguments.of("an input, not there yet, is another's plot", "p-a.png", (Setup) dir -> List.of(
+                scanFile(dir.resolve("a.txt")).toString(), dir.resolve("p-a.png").toString())),
+            Arguments.of("an input is a row's plot", "p-scans-000002.png", (Setup) dir -> List.of("--rows",
+                Files.copy(Path.of(example("scans.csv")), dir.resolve("scans.csv")).toString(),
+                scanFile(dir.resolve("p-scans-000002.png")).toString())),
+            Arguments.of("an input named through another folder", "p-a.png", (Setup) dir -> {
+                scanFile(dir.resolve("p-a.png"));
+                return List.of(scanFile(dir.resolve("a.txt")).toString(), dir.resolve("sub/../p-a.png").toString());
+            }),
+            Arguments.of("an input hard-linked as another's plot", "p-a.png", (Setup) dir -> {
+                Path b = scanFile(dir.resolve("data/b.txt"));
+                Files.createLink(dir.resolve("p-a.png"), b);
+                return List.of(scanFile(dir.resolve("a.txt")).toString(), b.toString());
+            }),
+            Arguments.of("another's plot a symbolic link to an input", "p-a.png", (Setup) dir -> {
+                Path b = scanFile(dir.resolve("data/b.txt"));
+                Files.createSymbolicLink(dir.resolve("p-a.png"), b);
+                return List.of(scanFile(dir.resolve("a.txt")).toString(), b.toString());
+            }),
+            Arguments.of("the one input a symbolic link to OUT", "scans.png", (Setup) dir -> List.of(
+                Files.createSymbolicLink(dir.resolve("data/link.txt"), scanFile(dir.resolve("scans.png"))).toString())));
+    }
+
+    /** Each case overwrote an input with a PNG and exited 0. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("plotsOverInputs")
+    void aPlotThatIsOrCouldBecomeAnInputIsRefusedBeforeAnyWork(String name, String plot, Setup setup)
+            throws IOException {
+        Files.createDirectories(dir.resolve("data"));
+        Files.createDirectories(dir.resolve("sub"));
+        List<String> args = new ArrayList<>(List.of("analyze", "-q", "--plot",
+                dir.resolve(plot.startsWith("p-") ? "p.png" : plot).toString()));
+        args.addAll(setup.make(dir));
+        byte[] scan = Files.readAllBytes(Path.of(example("clear-peaks.txt")));
+        Run run = run(args.toArray(String[]::new));
+        assertEquals(2, run.status(), run.err());
+        assertTrue(run.err().startsWith("scan-analysis: --plot: the plot " + dir.resolve(plot) + " could overwrite the input "),
+                run.err());
+        assertEquals("", run.out());
+        try (var files = Files.walk(dir)) {
+            for (Path file : files.filter(Files::isRegularFile).toList()) {
+                if (!file.getFileName().toString().equals("scans.csv")) assertArrayEquals(scan, Files.readAllBytes(file), file.toString());
+            }
+        }
+    }
+
+    @Test
+    void plotsBesideInputsOfOtherNamesAreWritten() throws IOException {
+        Path a = scanFile(dir.resolve("a.txt"));
+        Path b = scanFile(dir.resolve("b.txt"));
+        scanFile(dir.resolve("p-c.png"));
+        Files.createLink(dir.resolve("p-scans-000002.png"), scanFile(dir.resolve("data/c.txt")));
+        Run run = run("analyze", "-q", "--plot", dir.resolve("p.png").toString(), a.toString(), b.toString());
+        assertEquals(0, run.status(), run.err());
+        assertTrue(Files.isRegularFile(dir.resolve("p-a.png")) && Files.isRegularFile(dir.resolve("p-b.png")));
+        Run one = run("analyze", "-q", "--plot", dir.resolve("scans.png").toString(), dir.resolve("data/c.txt").toString());
+        assertEquals(0, one.status(), one.err());
     }
 
     @Test

@@ -43,7 +43,7 @@ final class ReadScans {
             @Override
             public void waiting() {}
         };
-        Progress progress = new Progress(System.err, false, inputs.size(), false);
+        Progress progress = new Progress(System.err, false, inputs, false);
         try {
             Pipeline.run(new InputReader(inputs, rows, stdin, progress, keep), jobs, results);
         } catch (IOException e) {

@@ -23,6 +23,8 @@ import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -327,6 +329,23 @@ class ScanAnalysisCliTest {
         assertTrue(run.out().contains("Exit status:"), run.out());
         for (Map.Entry<String, String> status : ExitStatus.help().entrySet()) {
             assertTrue(run.out().contains(status.getKey() + "   " + status.getValue().substring(0, 20)), run.out());
+        }
+    }
+
+    /** Completion offered F T, where the help and the README write f|t. */
+    @Test
+    void completionOffersTheVariantsAsTheHelpWritesThem() {
+        Run completion = run("generate-completion");
+        assertEquals(0, completion.status(), completion.err());
+        Matcher values = Pattern.compile("(?m)^ *local \\w+=\"([^\"]*)\" # --variant values$")
+                .matcher(completion.out());
+        assertTrue(values.find(), completion.out());
+        List<String> offered = List.of(values.group(1).split(" "));
+        assertTrue(run("advise", "--help").out().contains("--variant=" + String.join("|", offered) + " "));
+        for (String variant : offered) {
+            Run run = run("advise", "-q", "--variant", variant, "--gain", "5", "--threshold", "1500", "--target", "3000",
+                    example("weak-scan.txt"));
+            assertEquals(0, run.status(), run.err());
         }
     }
 
