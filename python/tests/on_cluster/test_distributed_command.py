@@ -202,12 +202,17 @@ def test_ctrl_c_ends_a_local_run_with_one_line(tmp_path):
     process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", "--local", "2", "--out", str(out),
                                 "--rows-per-task", "1", str(tmp_path / "scans.npy")],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
-    deadline = time.monotonic() + 120
-    while not glob.glob(str(out / "results-*.csv")):  # writing: 600 tasks, most of them still to come
-        assert process.poll() is None, process.communicate()
-        assert time.monotonic() < deadline, "the run never wrote a part"
-        time.sleep(0.01)
-    os.killpg(process.pid, signal.SIGINT)
-    _, stderr = process.communicate(timeout=120)
+    try:
+        deadline = time.monotonic() + 120
+        while not glob.glob(str(out / "results-*.csv")):  # writing: 600 tasks, most of them still to come
+            assert process.poll() is None, process.communicate()
+            assert time.monotonic() < deadline, "the run never wrote a part"
+            time.sleep(0.01)
+        os.killpg(process.pid, signal.SIGINT)
+        _, stderr = process.communicate(timeout=60)
+    finally:
+        if process.poll() is None:  # a run that Ctrl-C did not end (the code before could hang so)
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
     assert (process.returncode, stderr) == (130, "scananalysis.distributed: interrupted\n")
     assert not (out / part_files.LOCK).exists()
