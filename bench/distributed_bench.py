@@ -62,7 +62,8 @@ def on_cluster(client, path, rows_per_task, out, peaks):
     framed = time.perf_counter() - began
     assert found == peaks
     rows = 5 * batch.scans
-    part_files.claim_directory(out)
+    refusal = part_files.claim_directory(out)
+    assert refusal is None, refusal
     began = time.perf_counter()
     batch = analyze_files([path], rows_per_task=rows_per_task, client=client)
     written = client.gather(client.compute(part_files.writes(batch, out)))

@@ -116,9 +116,12 @@ def read_scans(path, *, rows=False) -> tuple:
     tool's format: one scan of 1200 numbers, or with rows=True one scan per line.
     Returns (scans, failures): scans float32 of shape (N, 1200) in file order, and a message
     for each scan (or the whole file) that could not be read, naming the file and the line as
-    the tool does. A bad row never hides the others. OSError when the file cannot be opened.
+    the tool does. A bad row never hides the others. OSError (FileNotFoundError, PermissionError,
+    IsADirectoryError) when the file cannot be opened, as open() raises it.
     """
     source = os.fspath(path)
+    if not isinstance(source, str):
+        raise TypeError(f"path must be str or os.PathLike of str, not {type(source).__name__}")
     if not isinstance(rows, bool):
         raise TypeError(f"rows must be True or False, not {rows!r}")
     with open(source, "rb") as stream:

@@ -52,6 +52,10 @@ class Advice:
 def _per_scan(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np.ndarray:
     """`value` (an int or an array of ints) broadcast to `shape` as int32."""
     values = np.asarray(value)
+    if values.dtype.kind == "O" and values.size and all(_is_int(item) for item in values.flat):
+        # Python ints beyond 64 bits, which NumPy keeps as objects
+        outside = next(item for item in values.flat if not _INT32.min <= item <= _INT32.max)
+        raise ValueError(f"{name} must lie within the 32-bit int range, not {outside}")
     if values.dtype.kind not in "iu":
         raise TypeError(f"{name} must be an int or an array of ints, not {values.dtype} values")
     if values.size and (values.min() < _INT32.min or values.max() > _INT32.max):
@@ -61,6 +65,10 @@ def _per_scan(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np
     except ValueError:
         raise ValueError(f"{name} of shape {values.shape} does not broadcast to the scans' {shape}") from None
     return np.ascontiguousarray(broadcast.reshape(-1), dtype=np.int32)
+
+
+def _is_int(item) -> bool:
+    return isinstance(item, int) and not isinstance(item, bool)
 
 
 def _check_rules(gain: np.ndarray, threshold: np.ndarray, target: np.ndarray) -> None:

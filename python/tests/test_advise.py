@@ -90,6 +90,9 @@ def test_bad_arguments_are_refused(arguments, error):
     (dict(threshold=0), "threshold must be above 0, not 0"),
     (dict(target=0), "target must be above 0, not 0"),
     (dict(target=np.array([5, 5, -3, 5])), "target must be above 0, not -3"),
+    # Python ints beyond 64 bits, which NumPy holds as objects: "not object values" before
+    (dict(gain=2**70), "gain must lie within the 32-bit int range, not 1180591620717411303424"),
+    (dict(threshold=[1, 2, -2**64, 4]), "threshold must lie within the 32-bit int range, not -18446744073709551616"),
 ])
 def test_values_the_tool_refuses_are_refused(arguments, message):
     given = dict(variant="t", gain=100, threshold=1500, target=3000)

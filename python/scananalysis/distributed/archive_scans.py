@@ -8,13 +8,17 @@ store, any other file as HDF5. The array holds real numbers of any dtype, of sha
 converts them.
 """
 import functools
+import json
 import mmap
 import os
+import stat
 from dataclasses import dataclass
 
 import numpy as np
 
 from .._scans import _REAL_KINDS, SCAN_SAMPLES as SAMPLES
+from . import archive_layout
+from .regular_files import NotARegularFile, file_mode
 
 SEPARATOR = "::"
 # Zarr chunk files from this size on are decoded straight from a read-only memory map of the file.
@@ -36,8 +40,8 @@ class ArchiveSlice:
     rows: int
 
 
-def is_archive(source: str) -> bool:
-    return SEPARATOR in source or source.lower().rstrip("/").endswith(SUFFIXES)
+def has_archive_suffix(source: str) -> bool:
+    return source.lower().rstrip("/").endswith(SUFFIXES)
 
 
 def split(source: str) -> tuple:
@@ -47,15 +51,20 @@ def split(source: str) -> tuple:
 
 
 def slices(source: str, path: str, name: str, rows_per_task: int) -> list:
-    """The array cut into slices of at most rows_per_task rows. Raises ValueError with a message
-    naming the input when it cannot be read as scans."""
+    """The array cut into slices of whole rows of storage chunks, as many as fit in rows_per_task
+    rows (at least one), so that no chunk is decoded by two tasks. Raises ValueError with a
+    message naming the input when it cannot be read as scans, or when its chunks are too large
+    or mostly missing (archive_layout)."""
     try:
         with _opened(source, path, name) as array:
-            rows = _scan_rows(source, array)
+            rows, step = _scan_rows(source, array)
+            archive_layout.check_stored_share(source, tuple(array.shape), array.chunks or tuple(array.shape),
+                                              _stored_chunks(array, path, name))
     except Exception as error:  # whatever the archive library raises for a damaged file
         raise ValueError(_message(source, error)) from None
-    return [ArchiveSlice(source, path, name, first, min(rows_per_task, rows - first))
-            for first in range(0, rows, rows_per_task)]
+    per_slice = max(step, rows_per_task - rows_per_task % step)
+    return [ArchiveSlice(source, path, name, first, min(per_slice, rows - first))
+            for first in range(0, rows, per_slice)]
 
 
 def read_rows(piece: ArchiveSlice) -> tuple:
@@ -104,9 +113,11 @@ def _rows(array, first: int, end: int) -> np.ndarray:
     return np.asarray(stored, dtype=np.float32)
 
 
-def _scan_rows(source: str, array) -> int:
-    """The number of scans the array holds; ValueError naming what is wrong with it."""
+def _scan_rows(source: str, array) -> tuple:
+    """(the number of scans the array holds, the rows of one row of its storage chunks);
+    ValueError naming what is wrong with it."""
     shape, dtype = tuple(array.shape), np.dtype(array.dtype)
+    archive_layout.check_sizes(source, shape, array.chunks)
     if dtype.kind not in _REAL_KINDS:
         raise ValueError(f"{source}: holds values of dtype {dtype.str}; expected real numbers")
     if len(shape) not in (1, 2) or shape[-1] != SAMPLES:
@@ -114,7 +125,17 @@ def _scan_rows(source: str, array) -> int:
     rows = 1 if len(shape) == 1 else shape[0]
     if rows == 0:
         raise ValueError(f"{source}: holds no scans")
-    return rows
+    return rows, archive_layout.chunk_rows(source, shape, array.chunks, dtype.itemsize)
+
+
+def _stored_chunks(array, path: str, name: str):
+    """How many of the array's chunks are stored; None when that is not known."""
+    if hasattr(array, "read_direct"):  # h5py
+        if array.is_virtual or array.external:  # its data lies in other files
+            return None
+        return archive_layout.stored_hdf5_chunks(array)
+    separator = getattr(array, "_dimension_separator", None) or "."
+    return archive_layout.stored_zarr_chunks(os.path.join(path, name.strip("/")), array.ndim, separator)
 
 
 class _opened:
@@ -125,9 +146,7 @@ class _opened:
         self.file = None
 
     def __enter__(self):
-        if not os.path.exists(self.path):
-            raise FileNotFoundError(2, "no such file", self.path)
-        if os.path.isdir(self.path):
+        if stat.S_ISDIR(file_mode(self.path)):  # FileNotFoundError, NotARegularFile (HDF5 would wait on a FIFO)
             return _zarr_array(self.source, self.path, self.name)
         import h5py
 
@@ -137,6 +156,7 @@ class _opened:
             self.file = h5py.File(self.path, "r")
         except OSError as error:
             raise ValueError(f"{self.source}: not a readable HDF5 file (nor a Zarr store directory): {error}") from None
+        _check_external_links(self.source, self.path, self.file, self.name)
         node = self.file.get(self.name)
         if node is None:
             raise ValueError(f"{self.source}: the file holds no dataset {self.name}")
@@ -149,10 +169,34 @@ class _opened:
             self.file.close()
 
 
+def _check_external_links(source: str, path: str, file, name: str):
+    """Refuses an external link on the way to `name` whose file is not a regular file (HDF5 would
+    wait on a FIFO) or cannot be opened (h5py then finds no object there)."""
+    import h5py
+
+    parts = [part for part in name.split("/") if part]
+    for end in range(1, len(parts) + 1):
+        prefix = "/" + "/".join(parts[:end])
+        link = file.get(prefix, getlink=True)
+        if not isinstance(link, h5py.ExternalLink):
+            if link is None:
+                return
+            continue
+        # Where HDF5 looks: beside the file (an absolute name stays as it is), then the working folder.
+        targets = (os.path.join(os.path.dirname(path), link.filename), link.filename)
+        if any(os.path.exists(target) and not os.path.isfile(target) for target in targets):
+            raise ValueError(f"{source}: {prefix} is an external link into {link.filename}, which is not a regular"
+                             " file")
+        if file.get(prefix) is None:
+            raise ValueError(f"{source}: {prefix} is an external link to {link.path} in {link.filename}, which"
+                             " cannot be opened (a missing file, or no such object in it)")
+
+
 def _zarr_array(source: str, path: str, name: str):
     import zarr
 
     store = _archive_store()(path)
+    _check_zarr_metadata(source, store, name.strip("/"))
     try:
         node = zarr.open(store, mode="r")
     except (ValueError, KeyError) as error:  # zarr's "nothing found at path"
@@ -166,6 +210,18 @@ def _zarr_array(source: str, path: str, name: str):
         raise ValueError(f"{source}: {name or 'the store'} is a group, not an array; name it as STORE{SEPARATOR}array")
     store.blosc = type(node.compressor).__name__ == "Blosc"
     return node
+
+
+def _check_zarr_metadata(source: str, store, name: str):
+    """The shape and chunks of the array's .zarray, checked before zarr reads them: zarr takes
+    negative sizes, and divides by a chunk size of 0."""
+    key = f"{name}/.zarray" if name else ".zarray"
+    try:
+        metadata = json.loads(store[key])
+    except (KeyError, ValueError):  # a group, nothing there, or damaged: zarr says which
+        return
+    if isinstance(metadata, dict) and "shape" in metadata and "chunks" in metadata:
+        archive_layout.check_sizes(source, metadata["shape"], metadata["chunks"])
 
 
 @functools.lru_cache(maxsize=None)
@@ -202,6 +258,8 @@ def _message(source: str, error: Exception) -> str:
         return f"{source}: no such file"
     if isinstance(error, PermissionError):
         return f"{source}: permission denied"
+    if isinstance(error, NotARegularFile):
+        return f"{source}: {error}"
     return f"{source}: cannot be read: {_words(error)}"
 
 

@@ -51,7 +51,8 @@ def analyze_files(paths, *, rows=False, rows_per_task=8192, client=None) -> Batc
     <f4 or <f8 arrays of shape (1200,) or (N, 1200). An HDF5 dataset is named as
     FILE::/path/to/dataset, a Zarr array as its store's path (ending in .zarr) or as
     STORE::array within a group; such an array holds any real dtype, of shape (1200,) or
-    (N, 1200), converted as np.asarray(..., dtype=np.float32) converts it. Any other file is in
+    (N, 1200), converted as np.asarray(..., dtype=np.float32) converts it. A name holding "::"
+    that is an existing file (run::2.txt) is read as that file. Any other file is in
     the command-line tool's text format: one scan of 1200 numbers, or with rows=True one scan
     per line. Relative paths are made absolute here; the workers must see the same files.
 

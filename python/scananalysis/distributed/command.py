@@ -1,7 +1,9 @@
 """python3 -m scananalysis.distributed: a batch on a Dask cluster, written as CSV part files by the workers."""
 import argparse
 import contextlib
+import logging
 import os
+import signal
 import sys
 import time
 import unicodedata
@@ -15,6 +17,8 @@ PROGRAM = "scananalysis.distributed"
 OK, INTERNAL_ERROR, BAD_INPUT = 0, 1, 2
 _WRITES_FETCHED_AT_ONCE = 1000
 LOOPBACK = "127.0.0.1"
+# How long an interrupted run waits for its folder's lock to be released.
+_CLEAN_UP_SECONDS = 30
 
 
 def main(argv=None) -> int:
@@ -27,15 +31,38 @@ def main(argv=None) -> int:
     if args.rows_per_task < 1:
         parser.error(f"--rows-per-task must be at least 1, not {args.rows_per_task}")
     try:
+        _quiet_cut_gathers()
         with contextlib.ExitStack() as stack:
-            client = _connect(args, stack)
-            return _run(client, args)
+            client, cluster = _connect(args, stack)
+            try:
+                return _run(client, args)
+            except KeyboardInterrupt:
+                if cluster is not None:  # tasks cut off as the client leaves would fail loudly in its workers
+                    with contextlib.suppress(Exception):
+                        client.run(_quiet_worker, wait=True)
+                raise
     except KeyboardInterrupt:
         print(f"{PROGRAM}: interrupted", file=sys.stderr)
         return 130
     except Exception as error:  # the cluster failed, or a task did: not the inputs' fault
         print(f"{PROGRAM}: internal error: {type(error).__name__}: {error}", file=sys.stderr)
         return INTERNAL_ERROR
+
+
+def _quiet_cut_gathers():
+    """Ctrl-C cuts a gather short: the client then ends each of its waits with AllExit, which no
+    one retrieves, and asyncio would log each of them with its traceback (some 160 of them)."""
+    from distributed.client import AllExit
+
+    class CutGathers(logging.Filter):
+        def filter(self, record: logging.LogRecord) -> bool:
+            return not (record.exc_info and isinstance(record.exc_info[1], AllExit))
+
+    logging.getLogger("asyncio").addFilter(CutGathers())
+
+
+def _quiet_worker():
+    logging.getLogger("distributed").setLevel(logging.CRITICAL)
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -59,26 +86,40 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def _connect(args, stack: contextlib.ExitStack):
+def _connect(args, stack: contextlib.ExitStack) -> tuple:
+    """(client, the local cluster or None)."""
     import distributed
 
     if args.scheduler is not None:
-        return stack.enter_context(distributed.Client(args.scheduler))
+        return stack.enter_context(distributed.Client(args.scheduler)), None
     # Every server of the local cluster on the loopback interface only: Dask's ports have no authentication.
-    cluster = stack.enter_context(
-        distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, host=LOOPBACK,
-                                 dashboard_address=f"{LOOPBACK}:0", worker_dashboard_address=f"{LOOPBACK}:0")
-    )
-    return stack.enter_context(distributed.Client(cluster))
+    # Its worker processes start with SIGINT ignored, and keep it so: Ctrl-C reaches the whole process
+    # group, and this process alone ends the run (workers that died of it could not release --out,
+    # and would each print a traceback). A Ctrl-C while they start is lost.
+    interrupt = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        cluster = stack.enter_context(
+            distributed.LocalCluster(n_workers=args.local, threads_per_worker=1, processes=True, host=LOOPBACK,
+                                     dashboard_address=f"{LOOPBACK}:0", worker_dashboard_address=f"{LOOPBACK}:0")
+        )
+    finally:
+        signal.signal(signal.SIGINT, interrupt)
+    return stack.enter_context(distributed.Client(cluster)), cluster
 
 
 def _run(client, args) -> int:
     out = os.path.abspath(args.out)  # for the workers; messages name it as given
     started = time.perf_counter()
+    claim = client.submit(part_files.claim_directory, out, pure=False)
     try:
-        client.submit(part_files.claim_directory, out, pure=False).result()
-    except OSError as error:
-        print(f"{PROGRAM}: --out: {printable(str(error))}", file=sys.stderr)
+        refusal = claim.result()
+    except KeyboardInterrupt:  # the lock may be there already: ours if the claim succeeded
+        with contextlib.suppress(Exception):
+            if claim.result(timeout=_CLEAN_UP_SECONDS) is None:
+                client.submit(part_files.release_directory, out, pure=False).result(timeout=_CLEAN_UP_SECONDS)
+        raise
+    if refusal is not None:
+        print(f"{PROGRAM}: --out: {printable(refusal)}", file=sys.stderr)
         return BAD_INPUT
     try:
         watch = _progress_bar if sys.stdout.isatty() else (lambda futures: None)
@@ -89,7 +130,7 @@ def _run(client, args) -> int:
         tally = _tally(client, futures)
     finally:
         with contextlib.suppress(Exception):  # the cluster may be what failed
-            client.submit(part_files.release_directory, out, pure=False).result()
+            client.submit(part_files.release_directory, out, pure=False).result(timeout=_CLEAN_UP_SECONDS)
     seconds = time.perf_counter() - started
 
     failed = tally.failed_scans + tally.unreadable

@@ -3,6 +3,7 @@
 Each part is written under a temporary name and renamed, so a part file is always whole,
 even when its worker was lost while writing and the task ran again elsewhere.
 """
+import contextlib
 import glob
 import os
 import uuid
@@ -25,34 +26,37 @@ MESSAGES_RETURNED = 20
 
 def claim_directory(directory: str):
     """Creates the directory and its lock; refuses one that another run writes into, or that
-    already holds part files (they would mix with the new)."""
-    os.makedirs(directory, exist_ok=True)
-    lock = os.path.join(directory, LOCK)
+    already holds part files (they would mix with the new). Returns None, or the refusal as a
+    message: a task that raised would have its worker log it as a failed computation."""
     try:
-        os.close(os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
-    except FileExistsError:
-        raise FileExistsError(f"{directory} is being written by another run (it holds {LOCK}; remove that file"
-                              " if no run writes there)") from None
-    try:
-        _refuse_part_files(directory)
-    except BaseException:
+        os.makedirs(directory, exist_ok=True)
+        lock = os.path.join(directory, LOCK)
+        try:
+            os.close(os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
+        except FileExistsError:
+            return (f"{directory} is being written by another run (it holds {LOCK}; remove that file"
+                    " if no run writes there)")
+    except OSError as error:
+        return str(error)
+    earlier = _part_files(directory)
+    if earlier:
         os.remove(lock)
-        raise
+        return f"{directory} already holds part files ({os.path.basename(earlier[0])}, …); choose an empty or new folder"
+    return None
 
 
 def release_directory(directory: str):
-    """Removes the temporary files of writes that were cut off (a lost worker's), then the lock."""
+    """Removes the temporary files of writes that were cut off (a lost worker's), then the lock.
+    A write still running may rename its file away meanwhile (an interrupted run)."""
     for path in glob.glob(os.path.join(glob.escape(directory), ".*.csv.*.tmp")):
-        os.remove(path)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(path)
     os.remove(os.path.join(directory, LOCK))
 
 
-def _refuse_part_files(directory: str):
-    earlier = sorted(glob.glob(os.path.join(glob.escape(directory), f"{RESULTS}-*.csv"))
-                     + glob.glob(os.path.join(glob.escape(directory), f"{FAILURES}-*.csv")))
-    if earlier:
-        raise FileExistsError(f"{directory} already holds part files ({os.path.basename(earlier[0])}, …);"
-                              " choose an empty or new folder")
+def _part_files(directory: str) -> list:
+    return sorted(glob.glob(os.path.join(glob.escape(directory), f"{RESULTS}-*.csv"))
+                  + glob.glob(os.path.join(glob.escape(directory), f"{FAILURES}-*.csv")))
 
 
 @dataclass(frozen=True)

@@ -5,6 +5,7 @@ import numpy as np
 
 from .. import _files
 from . import archive_scans
+from .regular_files import open_regular
 from .slices import FailedInput, NpySlice, ScanFile, TextRowsSlice, describe
 
 from .._scans import SCAN_SAMPLES as SAMPLES
@@ -31,7 +32,7 @@ def read_slice(piece) -> SliceRead:
             _add_scans(read, scans, first_row)
         return read
     try:
-        with open(piece.path, "rb") as stream:
+        with open_regular(piece.path) as stream:
             _READERS[type(piece)](stream, piece, read)
     except OSError as error:
         _fail_rest(read, piece, f"{piece.source}: {describe(error)}")

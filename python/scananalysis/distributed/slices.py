@@ -5,12 +5,12 @@ its task anywhere. Sizing an input (reading a .npy header, finding the rows of a
 text file) runs on a worker: the client need not see the files.
 """
 import os
-import stat
 from dataclasses import dataclass
 from typing import Optional, Union
 
 from .. import _files
 from . import archive_scans
+from .regular_files import NotARegularFile, open_regular
 
 
 @dataclass(frozen=True)
@@ -18,6 +18,9 @@ class Input:
     source: str  # the path as given, named in the results
     path: str  # the absolute path, read on the workers
     kind: str  # "npy", "archive" (HDF5 or Zarr), "text" (one scan per file) or "text-rows" (one scan per line)
+    # For a name holding "::": the input it is when a file of that whole name (absolute) exists.
+    as_file: Optional["Input"] = None
+    whole_path: str = ""
 
 
 @dataclass(frozen=True)
@@ -64,14 +67,21 @@ def input_of(path, rows: bool) -> Input:
     source = os.fspath(path)
     if not isinstance(source, str):
         raise TypeError(f"paths must be str or os.PathLike of str, not {type(source).__name__}")
+    whole = _whole_name_input(source, rows)
+    if archive_scans.SEPARATOR not in source:
+        return whole
+    path, name = archive_scans.split(source)
+    return Input(source, os.path.abspath(path) + archive_scans.SEPARATOR + name, "archive", whole,
+                 os.path.abspath(source))
+
+
+def _whole_name_input(source: str, rows: bool) -> Input:
+    """The input as its name says without taking "::" for a dataset's name: by its suffix."""
     if _files.is_npy(source):
-        kind = "npy"
-    elif archive_scans.is_archive(source):
-        path, name = archive_scans.split(source)
-        return Input(source, os.path.abspath(path) + archive_scans.SEPARATOR + name, "archive")
-    else:
-        kind = "text-rows" if rows else "text"
-    return Input(source, os.path.abspath(source), kind)
+        return Input(source, os.path.abspath(source), "npy")
+    if archive_scans.has_archive_suffix(source):  # a bare store, or an HDF5 file that names no dataset
+        return Input(source, os.path.abspath(source) + archive_scans.SEPARATOR, "archive")
+    return Input(source, os.path.abspath(source), "text-rows" if rows else "text")
 
 
 def needs_sizing(item: Input) -> bool:
@@ -80,6 +90,8 @@ def needs_sizing(item: Input) -> bool:
 
 def slices_of(item: Input, rows_per_task: int) -> list:
     """The input cut into slices of at most rows_per_task rows; one FailedInput if it cannot be read."""
+    if item.as_file is not None and os.path.lexists(item.whole_path):
+        return slices_of(item.as_file, rows_per_task)  # a file named with "::" is that file
     if item.kind == "text":
         return [ScanFile(item.source, item.path)]
     if item.kind == "archive":
@@ -88,10 +100,7 @@ def slices_of(item: Input, rows_per_task: int) -> list:
         except ValueError as error:
             return [FailedInput(item.source, str(error))]
     try:
-        with open(item.path, "rb") as stream:
-            if not stat.S_ISREG(os.fstat(stream.fileno()).st_mode):
-                # Sizing reads it through, then each task reads its own slice again.
-                raise ValueError(f"{item.source}: not a regular file; the cluster reads a file more than once")
+        with open_regular(item.path) as stream:
             if item.kind == "npy":
                 return _npy_slices(item, stream, rows_per_task)
             return _text_row_slices(item, stream, rows_per_task)
@@ -113,6 +122,8 @@ def describe(error: OSError) -> str:
         return "permission denied"
     if isinstance(error, IsADirectoryError):
         return "is a directory, not a scan file"
+    if isinstance(error, NotARegularFile):
+        return str(error)
     return error.strerror or str(error)
 
 

@@ -1,4 +1,10 @@
 """The expected results of a batch, and how batches are computed and compared in the tests."""
+import contextlib
+import errno
+import os
+import threading
+import time
+
 import dask
 import numpy as np
 import pandas as pd
@@ -67,3 +73,31 @@ def write_text_rows(path, scans, separator=","):
 def write_scan_file(path, scan):
     """One scan, a number per line."""
     path.write_text("".join(f"{value}\n" for value in scan))
+
+
+@contextlib.contextmanager
+def fifo_fed(paths):
+    """While the block runs, whoever opens one of the FIFOs for reading gets a few bytes that are
+    not scans, then its end: code that opens a FIFO fails instead of waiting forever."""
+    done = threading.Event()
+
+    def feed():
+        while not done.is_set():
+            for path in paths:
+                try:
+                    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+                except OSError as error:
+                    assert error.errno == errno.ENXIO, error  # no reader
+                    continue
+                with contextlib.suppress(BlockingIOError, BrokenPipeError):
+                    os.write(writer, b"not scans")
+                os.close(writer)
+            time.sleep(0.05)
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    try:
+        yield
+    finally:
+        done.set()
+        feeder.join()

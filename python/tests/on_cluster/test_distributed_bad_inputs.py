@@ -1,9 +1,11 @@
 """Bad inputs end in Batch.failures, each with its file and row; everything else is analysed."""
+import os
+
 import numpy as np
 import pandas as pd
 import pytest
-from .batch_checks import (assert_same_results, computed, expected_results, failures_table, write_scan_file,
-                           write_text_rows)
+from .batch_checks import (assert_same_results, computed, expected_results, failures_table, fifo_fed,
+                           write_scan_file, write_text_rows)
 from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files
@@ -167,3 +169,38 @@ def test_a_header_claiming_gigabytes_is_refused_from_its_first_bytes(client, tmp
     assert_same_results(results, expected_results([(paths[1], assay_scans(1, seed=31), [0], 1)]))
     assert failures["message"].tolist() == [
         f"{paths[0]}: the NumPy header claims 4294967280 bytes; a scan file's header is far shorter"]
+
+
+@pytest.mark.parametrize("rows", [False, True])
+def test_fifos_are_refused_before_they_are_opened(client, tmp_path, rows):
+    """A FIFO without a writer held the batch forever (a .npy and --rows text in sizing, a one-scan
+    text file in its task, an HDF5 file in h5py); each is refused by its mode, never opened."""
+    scans = assay_scans(1, seed=32)
+    if rows:
+        write_text_rows(tmp_path / "good.txt", scans)
+    else:
+        write_scan_file(tmp_path / "good.txt", scans[0])
+    fifos = [tmp_path / name for name in ("fifo.npy", "fifo.txt", "fifo.h5")]
+    for fifo in fifos:
+        os.mkfifo(fifo)
+    paths = [str(fifos[0]), str(fifos[1]), f"{fifos[2]}::/scans", str(tmp_path / "good.txt")]
+    with fifo_fed(fifos):  # what the driver once read from them: bytes that are not scans
+        results, failures = computed(analyze_files(paths, rows=rows))
+    assert_same_results(results, expected_results([(paths[3], scans, [0], 3)]))
+    refused = "not a regular file; the cluster reads a file more than once"
+    assert failures["message"].tolist() == [f"{path}: {refused}" for path in paths[:3]]
+
+
+def test_a_file_named_with_the_archive_separator_is_read_as_that_file(client, tmp_path):
+    """`run::2.txt` is a file, as the tool and read_scans take it; the driver once looked for a
+    dataset `2.txt` in a file `run`. A name whose whole path does not exist is still FILE::DATASET."""
+    scans = assay_scans(4, seed=33)
+    write_scan_file(tmp_path / "run::2.txt", scans[0])
+    np.save(tmp_path / "run::3.npy", scans[1:3])
+    write_text_rows(tmp_path / "rows::4.csv", scans[3:])
+    names = [str(tmp_path / name) for name in ("run::2.txt", "run::3.npy", "rows::4.csv", "absent::5.txt")]
+    results, failures = computed(analyze_files(names[:2] + names[3:]))
+    assert_same_results(results, expected_results([(names[0], scans[:1]), (names[1], scans[1:3])]))
+    assert failures["message"].tolist() == [f"{names[3]}: no such file"]
+    results, _ = computed(analyze_files(names[2:3], rows=True))
+    assert_same_results(results, expected_results([(names[2], scans[3:])]))

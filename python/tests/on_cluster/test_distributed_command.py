@@ -1,9 +1,8 @@
 """python3 -m scananalysis.distributed: the part files its workers write read back as Batch's frames."""
-import contextlib
-import errno
 import glob
 import os
 import pty
+import signal
 import subprocess
 import sys
 import threading
@@ -93,7 +92,8 @@ def test_a_local_cluster_with_a_progress_bar_on_a_terminal(inputs, tmp_path):
     (["--local", "0", "--out", "{out}", "a.npy"], "--local needs at least 1 worker"),
     (["--local", "1", "--out", "{out}", "--rows-per-task", "0", "a.npy"], "--rows-per-task must be at least 1"),
     (["--local", "1", "--out", "{out}", "-"], "(standard input) cannot be read by the workers"),
-    (["--scheduler", "{scheduler}", "--out", "{used}", "a.npy"], "already holds part files"),
+    # On a local cluster, whose workers' logs reach the command's standard error.
+    (["--local", "1", "--out", "{used}", "a.npy"], "already holds part files"),
 ])
 def test_refusals_exit_2(client, tmp_path, arguments, message):
     (tmp_path / "used").mkdir()
@@ -101,6 +101,7 @@ def test_refusals_exit_2(client, tmp_path, arguments, message):
     names = {"out": str(tmp_path / "out"), "used": str(tmp_path / "used"), "scheduler": client.scheduler.address}
     run = command(*(argument.format(**names) for argument in arguments))
     assert run.returncode == 2 and message in run.stderr, run.stderr
+    assert "Compute Failed" not in run.stderr and "Traceback" not in run.stderr, run.stderr
     assert not (tmp_path / "out").exists()
 
 
@@ -119,59 +120,54 @@ def test_names_reach_the_terminal_without_control_characters(client, inputs, tmp
     assert read_parts(out)[1]["source"].tolist() == [name]
 
 
-class BlockedRun:
-    """A run of the command whose inputs are a good .npy and a FIFO: it holds its --out (the lock is
-    there) and waits in sizing until finish() writes bytes that are not a .npy file into the FIFO,
-    then ends with exit 2 for that input."""
+class HeldRun:
+    """A run of the command on a good .npy, held (held_command.py) once it holds its --out (the lock
+    is there) and before it sizes its input, until finish() lets it go on; it then ends with exit 0."""
 
     def __init__(self, folder, arguments, good, out):
-        self.fifo = folder / "late.npy"
-        os.mkfifo(self.fifo)
-        self.process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", *arguments, "--out", out,
-                                         good, str(self.fifo)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True)
+        self.release = folder / "release"
+        held = os.path.join(os.path.dirname(__file__), "held_command.py")
+        self.process = subprocess.Popen([sys.executable, held, *arguments, "--out", out, good],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env={**os.environ, "SCAN_HELD_RUN_RELEASE": str(self.release)})
         deadline = time.monotonic() + 120
-        while not os.path.exists(os.path.join(out, part_files.LOCK)):  # claimed: its inputs are being sized
+        while not os.path.exists(os.path.join(out, part_files.LOCK)):  # claimed: it waits before sizing
             assert self.process.poll() is None, self.process.communicate()
             assert time.monotonic() < deadline, "the run never claimed its --out"
             time.sleep(0.05)
 
     def finish(self) -> str:
-        while self.process.poll() is None:  # every opening of the FIFO gets the bytes, then its end
-            try:
-                writer = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
-            except OSError as error:
-                assert error.errno == errno.ENXIO, error  # no reader yet
-                time.sleep(0.05)
-                continue
-            with contextlib.suppress(BrokenPipeError):
-                os.write(writer, b"not a .npy file")
-            os.close(writer)
+        self.release.touch()
         _, stderr = self.process.communicate(timeout=180)
-        assert self.process.returncode == 2 and f"{self.fifo}:" in stderr, stderr
+        assert self.process.returncode == 0, stderr
         return stderr
 
 
 def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(client, inputs, tmp_path):
-    """The folder is claimed before the inputs are sized: the second run cannot replace the first's parts."""
+    """The folder is claimed before the inputs are sized: the second run cannot replace the first's parts.
+    Each refusal is one line, before any work (no worker's report of a failed task)."""
     out = str(tmp_path / "same")
-    first = BlockedRun(tmp_path, ["--scheduler", client.scheduler.address], inputs["a.npy"], out)
+    first = HeldRun(tmp_path, ["--scheduler", client.scheduler.address], inputs["a.npy"], out)
     try:
         second = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])
     finally:
         first.finish()
-    assert second.returncode == 2 and f"--out: {out} is being written by another run" in second.stderr, second.stderr
+    assert second.returncode == 2 and second.stderr == (f"scananalysis.distributed: --out: {out} is being written by"
+                                                        f" another run (it holds {part_files.LOCK}; remove that file"
+                                                        " if no run writes there)\n"), second.stderr
     assert_same_results(read_parts(out)[0],
                         expected_results([(inputs["a.npy"], np.load(inputs["a.npy"]))]))
     assert all(name.endswith(".csv") for name in os.listdir(out)), os.listdir(out)  # the lock is gone
     again = command("--scheduler", client.scheduler.address, "--out", out, inputs["a.npy"])
-    assert again.returncode == 2 and "already holds part files" in again.stderr, again.stderr
+    assert again.returncode == 2 and again.stderr == (f"scananalysis.distributed: --out: {out} already holds part"
+                                                      " files (failures-00000.csv, …); choose an empty or new"
+                                                      " folder\n"), again.stderr
 
 
 def test_a_local_cluster_listens_on_the_loopback_interface_only(inputs, tmp_path):
     """The scheduler, its dashboard, the workers and their HTTP servers: no port reachable from the network."""
     psutil = pytest.importorskip("psutil")
-    run = BlockedRun(tmp_path, ["--local", "2"], inputs["a.npy"], str(tmp_path / "out"))
+    run = HeldRun(tmp_path, ["--local", "2"], inputs["a.npy"], str(tmp_path / "out"))
     try:
         processes = [psutil.Process(run.process.pid)]
         processes += processes[0].children(recursive=True)
@@ -195,3 +191,28 @@ def _read_all(descriptor) -> str:
         chunks.append(chunk)
     os.close(descriptor)
     return b"".join(chunks).decode(errors="replace")
+
+
+def test_ctrl_c_ends_a_local_run_with_one_line(tmp_path):
+    """Ctrl-C (SIGINT to the whole process group) while the workers write parts: one line and exit
+    130, the folder released. Once some 280 lines of "Task exception was never retrieved" and of
+    the workers' own tracebacks."""
+    np.save(tmp_path / "scans.npy", assay_scans(600, seed=55))
+    out = tmp_path / "out"
+    process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", "--local", "2", "--out", str(out),
+                                "--rows-per-task", "1", str(tmp_path / "scans.npy")],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 120
+        while not glob.glob(str(out / "results-*.csv")):  # writing: 600 tasks, most of them still to come
+            assert process.poll() is None, process.communicate()
+            assert time.monotonic() < deadline, "the run never wrote a part"
+            time.sleep(0.01)
+        os.killpg(process.pid, signal.SIGINT)
+        _, stderr = process.communicate(timeout=60)
+    finally:
+        if process.poll() is None:  # a run that Ctrl-C did not end (the code before could hang so)
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+    assert (process.returncode, stderr) == (130, "scananalysis.distributed: interrupted\n")
+    assert not (out / part_files.LOCK).exists()

@@ -6,6 +6,7 @@ import java.io.ByteArrayInputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
 import java.io.SequenceInputStream;
 import java.nio.ByteBuffer;
 import java.nio.file.AccessDeniedException;
@@ -186,6 +187,15 @@ final class InputReader implements Pipeline.Reader {
                 String where = header.rows < 0 ? "" : " in row " + (row + complete);
                 String message = "the file ends" + where + " before the data of " + header.layout + " is complete";
                 tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + message))));
+                return null;
+            }
+        }
+        if (size < 0) {
+            // A stream's size is known at its end: bytes past the rows are refused as in a file of that size.
+            long total = consumed.get() + values.transferTo(OutputStream.nullOutputStream());
+            String problem = ScanChunks.npyHeader(prefix, prefix.length, total).problem;
+            if (problem != null) {
+                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + problem))));
                 return null;
             }
         }
