@@ -24,10 +24,9 @@ import scananalysis
 from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_options import ROWS_PER_TASK, SCANS, parse  # noqa: E402
+from bench_options import ROWS_PER_TASK, SCANS, parse, publish  # noqa: E402
 from distributed_bench import DISTINCT_SCANS, SCAN_BYTES, processor, write_scans  # noqa: E402
 from python_bench import assay_scans  # noqa: E402
-from readme_tables import write_table  # noqa: E402
 
 WORKERS = 4
 THREADS = (1, 8)
@@ -114,12 +113,7 @@ def main():
         shutil.rmtree(store, ignore_errors=True)
 
     table = report(rounds, scans, options.rows_per_task, note)
-    print(table)
-    if options.out:
-        with open(options.out, "w") as out:
-            out.write(table)
-    if options.readme:
-        write_table("archive-benchmark", table)
+    publish(options, table, "archive-benchmark")
 
 
 def report(rounds, scans, rows_per_task, note):

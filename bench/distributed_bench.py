@@ -22,9 +22,8 @@ import scananalysis
 from scananalysis.distributed import analyze_files, part_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_options import ROWS_PER_TASK, SCANS, parse  # noqa: E402
+from bench_options import ROWS_PER_TASK, SCANS, parse, publish  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
-from readme_tables import write_table  # noqa: E402
 
 WORKERS = (1, 2, 4)
 SCAN_BYTES = 1200 * 4
@@ -113,12 +112,7 @@ def main():
             os.remove(path)
 
     table = report(rounds, scans, options.rows_per_task, note)
-    print(table)
-    if options.out:
-        with open(options.out, "w") as out:
-            out.write(table)
-    if options.readme:
-        write_table("distributed-benchmark", table)
+    publish(options, table, "distributed-benchmark")
 
 
 def processor() -> str:
