@@ -2,12 +2,11 @@
 generated scans as a .npy, an HDF5 dataset (chunked, uncompressed) and a Zarr array (Blosc, zarr's
 default compressor), and the dask-array path (scananalysis.analyze of a dask array of the same scans,
 held in memory) on the threaded scheduler with 1 and 8 threads, in rounds run back to back; ratios are taken within each round,
-medians over the rounds. The files are deleted at the end. bench/archive-run.sh builds what it
-needs and runs it.
+medians over the rounds. The files are deleted at the end. bench/distributed-run.sh --archives
+builds what it needs and runs it.
 
     python archive_bench.py --folder DIR [--scans N] [--rounds N] [--rows-per-task N] [--out FILE] [--readme]
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -25,9 +24,9 @@ import scananalysis
 from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_options import ROWS_PER_TASK, SCANS, parse, publish  # noqa: E402
 from distributed_bench import DISTINCT_SCANS, SCAN_BYTES, processor, write_scans  # noqa: E402
 from python_bench import assay_scans  # noqa: E402
-from readme_tables import write_table  # noqa: E402
 
 WORKERS = 4
 THREADS = (1, 8)
@@ -78,14 +77,7 @@ def dask_array_path(scans, threads: int, peaks: int) -> float:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--folder", required=True, help="where the files are written (and deleted)")
-    parser.add_argument("--scans", type=int, default=1_000_000)
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--rows-per-task", type=int, default=8192)
-    parser.add_argument("--out")
-    parser.add_argument("--readme", action="store_true", help="also put the table into bench/README.md")
-    options = parser.parse_args()
+    options = parse(__doc__, SCANS, ROWS_PER_TASK, folder="where the files are written (and deleted)")
 
     os.makedirs(options.folder, exist_ok=True)
     folder = os.path.abspath(options.folder)
@@ -121,12 +113,7 @@ def main():
         shutil.rmtree(store, ignore_errors=True)
 
     table = report(rounds, scans, options.rows_per_task, note)
-    print(table)
-    if options.out:
-        with open(options.out, "w") as out:
-            out.write(table)
-    if options.readme:
-        write_table("archive-benchmark", table)
+    publish(options, table, "archive-benchmark")
 
 
 def report(rounds, scans, rows_per_task, note):

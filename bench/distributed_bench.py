@@ -5,7 +5,6 @@ The file is deleted at the end. bench/distributed-run.sh builds what it needs an
 
     python distributed_bench.py --folder DIR [--scans N] [--rounds N] [--rows-per-task N] [--out FILE]
 """
-import argparse
 import os
 import platform
 import shutil
@@ -23,8 +22,8 @@ import scananalysis
 from scananalysis.distributed import analyze_files, part_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_options import ROWS_PER_TASK, SCANS, parse, publish  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
-from readme_tables import write_table  # noqa: E402
 
 WORKERS = (1, 2, 4)
 SCAN_BYTES = 1200 * 4
@@ -74,14 +73,7 @@ def on_cluster(client, path, rows_per_task, out, peaks):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--folder", required=True, help="where the .npy is written (and deleted)")
-    parser.add_argument("--scans", type=int, default=1_000_000)
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--rows-per-task", type=int, default=8192)
-    parser.add_argument("--out")
-    parser.add_argument("--readme", action="store_true", help="also put the table into bench/README.md")
-    options = parser.parse_args()
+    options = parse(__doc__, SCANS, ROWS_PER_TASK, folder="where the .npy is written (and deleted)")
 
     os.makedirs(options.folder, exist_ok=True)
     scans, note = options.scans, ""
@@ -121,12 +113,7 @@ def main():
             os.remove(path)
 
     table = report(rounds, scans, options.rows_per_task, note)
-    print(table)
-    if options.out:
-        with open(options.out, "w") as out:
-            out.write(table)
-    if options.readme:
-        write_table("distributed-benchmark", table)
+    publish(options, table, "distributed-benchmark")
 
 
 def processor() -> str:

@@ -7,7 +7,6 @@ bench/python-run.sh builds what it needs and runs it.
 
     python python_bench.py --scan-bench PATH [--rounds N] [--scans N] [--out FILE]
 """
-import argparse
 import csv
 import io
 import os
@@ -21,6 +20,7 @@ from datetime import datetime, timezone
 import numpy as np
 
 import scananalysis
+from bench_options import parse
 from readme_tables import write_table
 
 THREADS = (1, 2, 4, 8)
@@ -65,13 +65,8 @@ def python_rate(scans, threads, calls=1):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--scan-bench", required=True)
-    parser.add_argument("--rounds", type=int, default=21)
-    parser.add_argument("--scans", type=int, default=100_000)
-    parser.add_argument("--out")
-    parser.add_argument("--readme", action="store_true", help="also put the table into bench/README.md")
-    options = parser.parse_args()
+    options = parse(__doc__, ("--scan-bench", {"required": True}), ("--scans", {"type": int, "default": 100_000}),
+                    rounds=21)
 
     scans = assay_scans(options.scans)
     reference = scananalysis.analyze(scans[:1])

@@ -7,7 +7,6 @@ bench/reader-run.sh builds what it needs and runs it.
 
     python reader_bench.py --folder DIR [--rows N] [--rounds N] [--cpp-bench PATH] [--out FILE] [--readme]
 """
-import argparse
 import os
 import statistics
 import subprocess
@@ -21,6 +20,7 @@ from scananalysis import _core
 from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_options import parse  # noqa: E402
 from distributed_bench import processor  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
 from readme_tables import write_table  # noqa: E402
@@ -86,14 +86,9 @@ def cpp_reader_rate(program):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--folder", required=True, help="where the CSV and the .npy are written (and deleted)")
-    parser.add_argument("--rows", type=int, default=100_000)
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--cpp-bench", help="the scan-reader-bench program, run in each round")
-    parser.add_argument("--out")
-    parser.add_argument("--readme", action="store_true", help="also write the table into bench/README.md")
-    options = parser.parse_args()
+    options = parse(__doc__, ("--rows", {"type": int, "default": 100_000}),
+                    ("--cpp-bench", {"help": "the scan-reader-bench program, run in each round"}),
+                    folder="where the CSV and the .npy are written (and deleted)")
     os.makedirs(options.folder, exist_ok=True)
     csv = npy = None
     clusters = []

@@ -17,8 +17,9 @@ row in the input, from 0: analysis[i], plot(analysis, index=i) and the scan
 column of to_pandas() all count this way.
 """
 from . import _core
-from .advice import Advice, advise
-from .analysis import CENTRES, Analysis, analyze
+from ._dispatch import advise, analyze
+from .advice import Advice
+from .analysis import CENTRES, Analysis
 from ._files import read_scans
 from .plotting import plot
 

@@ -23,11 +23,16 @@ def as_scans(scans) -> np.ndarray:
         array = np.asarray(scans)
     except ValueError as error:  # ragged nested sequences
         raise ValueError(f"scans must have shape (1200,) or (N, 1200): {error}") from None
-    if array.dtype.kind not in _REAL_KINDS:
-        raise TypeError(f"scans must hold real numbers, not values of dtype {array.dtype}")
-    if array.ndim not in (1, 2) or array.shape[-1] != SCAN_SAMPLES:
-        raise ValueError(f"scans must have shape (1200,) or (N, 1200), not {array.shape}")
+    check_dtype_and_shape(array.dtype, array.shape)
     return np.ascontiguousarray(array, dtype=np.float32)
+
+
+def check_dtype_and_shape(dtype: np.dtype, shape: "tuple[int, ...]") -> None:
+    """TypeError unless `dtype` is real numbers, ValueError unless `shape` is (1200,) or (N, 1200)."""
+    if dtype.kind not in _REAL_KINDS:
+        raise TypeError(f"scans must hold real numbers, not values of dtype {dtype}")
+    if len(shape) not in (1, 2) or shape[-1] != SCAN_SAMPLES:
+        raise ValueError(f"scans must have shape (1200,) or (N, 1200), not {shape}")
 
 
 def as_rows(scans: np.ndarray) -> np.ndarray:

@@ -1,5 +1,5 @@
 """advise and its result, Advice."""
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import TYPE_CHECKING
 
 import numpy as np
@@ -26,9 +26,9 @@ class Advice:
                   when no new scan is needed.
     """
 
-    code: np.ndarray
-    scan_again: np.ndarray
-    suggest_gain: np.ndarray
+    code: np.ndarray = field(metadata={"dtype": np.int32})
+    scan_again: np.ndarray = field(metadata={"dtype": np.bool_})
+    suggest_gain: np.ndarray = field(metadata={"dtype": np.int32})
 
     def __len__(self) -> int:
         return 1 if np.ndim(self.code) == 0 else len(self.code)
@@ -49,15 +49,14 @@ class Advice:
         )
 
 
-def _per_scan(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np.ndarray:
+def _broadcast_int32(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np.ndarray:
     """`value` (an int or an array of ints) broadcast to `shape` as int32."""
     values = np.asarray(value)
     if values.dtype.kind == "O" and values.size and all(_is_int(item) for item in values.flat):
         # Python ints beyond 64 bits, which NumPy keeps as objects
         outside = next(item for item in values.flat if not _INT32.min <= item <= _INT32.max)
         raise ValueError(f"{name} must lie within the 32-bit int range, not {outside}")
-    if values.dtype.kind not in "iu":
-        raise TypeError(f"{name} must be an int or an array of ints, not {values.dtype} values")
+    check_int_dtype(name, values.dtype)
     if values.size and (values.min() < _INT32.min or values.max() > _INT32.max):
         raise ValueError(f"{name} must lie within the 32-bit int range")
     try:
@@ -69,6 +68,18 @@ def _per_scan(name: str, value: "npt.ArrayLike", shape: "tuple[int, ...]") -> np
 
 def _is_int(item) -> bool:
     return isinstance(item, int) and not isinstance(item, bool)
+
+
+def check_int_dtype(name: str, dtype: np.dtype) -> None:
+    """TypeError unless `dtype` is an integer dtype."""
+    if dtype.kind not in "iu":
+        raise TypeError(f"{name} must be an int or an array of ints, not {dtype} values")
+
+
+def check_variant(variant: object) -> None:
+    """ValueError unless `variant` is "f" or "t"."""
+    if not isinstance(variant, str) or variant not in ("f", "t"):
+        raise ValueError(f"variant must be 'f' or 't', not {variant!r}")
 
 
 def _check_rules(gain: np.ndarray, threshold: np.ndarray, target: np.ndarray) -> None:
@@ -85,36 +96,12 @@ def _check_rules(gain: np.ndarray, threshold: np.ndarray, target: np.ndarray) ->
 
 def advise(scans: "npt.ArrayLike", *, variant: str, gain: "npt.ArrayLike", threshold: "npt.ArrayLike",
            target: "npt.ArrayLike") -> Advice:
-    """Advises for each scan whether to take it again, and with which gain code.
-
-    scans: array-like of shape (1200,) or (N, 1200), taken as analyze takes it
-    (samples in counts, scans numbered by their row from 0).
-    variant: "f" for the F scan, "t" for the T scan (their gain curves differ).
-    gain, threshold, target: the scan's gain code (1..255, not a gain factor),
-    the signal threshold and the target signal (both in counts, compared with
-    the scan maximum: the largest sample truncated toward zero); each an int or
-    an (N,) array of ints, broadcast over the scans.
-
-    threshold and target must be above 0, as the tool has them (with dask arrays
-    the ValueError comes when the chunk that breaks a rule is computed).
-
-    Raises ValueError for another variant, arguments that do not broadcast or
-    break those rules, and scans of another shape; TypeError for
-    non-integer arguments and scans that are not real numbers. The GIL is
-    released while the advice is computed. A dask array of scans gives an
-    Advice of dask arrays, lazy, one task per chunk of scans; gain, threshold
-    and target may then be dask arrays too.
-    """
-    if not isinstance(variant, str) or variant not in ("f", "t"):
-        raise ValueError(f"variant must be 'f' or 't', not {variant!r}")
-    if not isinstance(scans, np.ndarray):
-        from . import dask_arrays
-
-        if dask_arrays.is_dask_array(scans):  # an Advice of dask arrays, one task per chunk of scans
-            return dask_arrays.advise(scans, variant=variant, gain=gain, threshold=threshold, target=target)
+    """The advice for array-like scans, at once: scananalysis.advise for input that is not a
+    dask array (that goes to dask_arrays)."""
+    check_variant(variant)
     array = as_scans(scans)
     shape = array.shape[:-1]
-    per_scan = [_per_scan(name, value, shape) for name, value in
+    per_scan = [_broadcast_int32(name, value, shape) for name, value in
                 (("gain", gain), ("threshold", threshold), ("target", target))]
     _check_rules(*per_scan)
     code, scan_again, suggest_gain = _core.advise_scans(as_rows(array), variant, *per_scan)

@@ -1,14 +1,13 @@
 """analyze and its result, Analysis."""
 import os
-from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Optional, overload
+from dataclasses import dataclass, field, fields
+from typing import TYPE_CHECKING, Optional
 
 import numpy as np
 
 if TYPE_CHECKING:
     import numpy.typing as npt
     import pandas as pd
-    import xarray as xr
 
 from . import _core
 from ._arguments import positive_int
@@ -17,6 +16,9 @@ from ._scans import as_rows, as_scans
 # The display indices the five peak windows are centred on, in result order.
 CENTRES = np.array(_core.WINDOW_CENTRES, dtype=np.int32)
 CENTRES.setflags(write=False)
+# What the second axis of each per-scan array runs over (xarray_support's dimension names), and its length.
+DISPLAY_AXIS, WINDOW_AXIS = "display_index", "window"
+AXIS_LENGTHS = {DISPLAY_AXIS: _core.DISPLAY_POINTS, WINDOW_AXIS: len(CENTRES)}
 
 
 def _cores() -> int:
@@ -68,12 +70,12 @@ class Analysis:
     those scans, numbered from 0 again.
     """
 
-    display: np.ndarray
-    found: np.ndarray
-    peak_pos: np.ndarray
-    peak_start: np.ndarray
-    peak_end: np.ndarray
-    area: np.ndarray
+    display: np.ndarray = field(metadata={"dtype": np.float32, "axis": DISPLAY_AXIS})
+    found: np.ndarray = field(metadata={"dtype": np.bool_, "axis": WINDOW_AXIS})
+    peak_pos: np.ndarray = field(metadata={"dtype": np.int32, "axis": WINDOW_AXIS})
+    peak_start: np.ndarray = field(metadata={"dtype": np.int32, "axis": WINDOW_AXIS})
+    peak_end: np.ndarray = field(metadata={"dtype": np.int32, "axis": WINDOW_AXIS})
+    area: np.ndarray = field(metadata={"dtype": np.float32, "axis": WINDOW_AXIS})
     centres: np.ndarray = field(default_factory=lambda: CENTRES)
 
     def __len__(self) -> int:
@@ -81,7 +83,7 @@ class Analysis:
 
     def __getitem__(self, key: "int | slice | npt.ArrayLike") -> "Analysis":
         """The analysis of scan `key` (an int), or of the scans a slice, row numbers or a mask choose."""
-        arrays = self._per_scan()
+        arrays = self._scan_arrays()
         if self.display.ndim == 1:
             arrays = tuple(values[np.newaxis] for values in arrays)
         if isinstance(key, (int, np.integer)) and not isinstance(key, (bool, np.bool_)):
@@ -95,8 +97,9 @@ class Analysis:
                 raise IndexError("an Analysis is indexed by an int, a slice, or a 1-D array of ints or bools")
         return type(self)(*(values[key] for values in arrays))
 
-    def _per_scan(self) -> "tuple[np.ndarray, ...]":
-        return self.display, self.found, self.peak_pos, self.peak_start, self.peak_end, self.area
+    def _scan_arrays(self) -> "tuple[np.ndarray, ...]":
+        """The arrays with a row per scan, in SCAN_FIELDS' order: every field but centres."""
+        return tuple(getattr(self, scan_field.name) for scan_field in SCAN_FIELDS)
 
     def __repr__(self) -> str:
         found = np.atleast_2d(self.found).sum(axis=0)
@@ -133,52 +136,13 @@ class Analysis:
         )
 
 
-@overload
-def analyze(  # type: ignore[misc]  # a DataArray is array-like too: it gives a Dataset
-    scans: "xr.DataArray", *, threads: Optional[int] = None, dim: Optional[str] = None
-) -> "xr.Dataset": ...
+# Analysis' per-scan fields in order, each with its dtype and axis in its metadata.
+SCAN_FIELDS = tuple(scan_field for scan_field in fields(Analysis) if "axis" in scan_field.metadata)
 
 
-@overload
-def analyze(scans: "npt.ArrayLike", *, threads: Optional[int] = None) -> Analysis: ...
-
-
-def analyze(scans: Any, *, threads: Optional[int] = None, dim: Optional[str] = None) -> Any:
-    """Analyses scans as the instrument's Java application does, bit for bit.
-
-    scans: array-like of shape (1200,) or (N, 1200): each row one scan, its
-    1200 samples in scan positions 0..1199, in counts. float32 in C order is used
-    as it is, without a copy; any other real dtype or layout is converted as
-    np.asarray(scans, dtype=np.float32) converts it. The input is never
-    modified; read-only and non-contiguous arrays are accepted.
-
-    threads: the number of native threads the N scans are spread over
-    (default: the number of cores this process may run on; never more than N).
-    Each thread analyses into a working context of its own, and the GIL is
-    released meanwhile, so other Python threads run, and may call analyze too.
-
-    A bulk call does not update the process-wide published context (the
-    working curves of the latest single-scan analysis, processScan's): it
-    neither reads nor changes it.
-
-    A dask array gives an Analysis of dask arrays, lazy, one task per chunk of
-    scans, each chunk analysed on `threads` threads (default 1); Analysis.to_pandas()
-    is then a dask DataFrame. An xarray DataArray gives an xarray Dataset: its
-    dimension `dim` (default "sample") of 1200 samples is consumed, its other
-    dimensions and coordinates are kept (see scananalysis.xarray_support).
-
-    Raises TypeError for None, strings, objects and complex values, and
-    ValueError for any other shape (naming it) or threads below 1.
-    """
-    if not isinstance(scans, np.ndarray):  # dask and xarray input, without importing either here
-        from . import dask_arrays, xarray_support
-
-        if xarray_support.is_data_array(scans):
-            return xarray_support.analyze(scans, dim="sample" if dim is None else dim, threads=threads)
-        if dask_arrays.is_dask_array(scans) and dim is None:
-            return dask_arrays.analyze(scans, threads=threads)
-    if dim is not None:
-        raise TypeError("dim= names the sample dimension of an xarray DataArray; these scans are not one")
+def analyze(scans: "npt.ArrayLike", *, threads: Optional[int] = None) -> Analysis:
+    """The analysis of array-like scans, at once: scananalysis.analyze for input that is neither
+    a dask array nor an xarray DataArray (those go to dask_arrays and xarray_support)."""
     array = as_scans(scans)
     thread_count = _thread_count(threads)
     display, found, peak_pos, peak_start, peak_end, area = _core.analyze_scans(as_rows(array), thread_count)

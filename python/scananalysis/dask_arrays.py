@@ -5,22 +5,15 @@ ever called on a made-up block: the analysis runs only on the chunks the schedul
 """
 import operator
 import sys
+from dataclasses import fields
 from typing import Any
 
 import numpy as np
 
-from .advice import Advice, _per_scan
-from .advice import advise as advise_numpy
-from .analysis import Analysis, _thread_count
-from .analysis import analyze as analyze_numpy
-from . import _core
-from ._scans import _REAL_KINDS, SCAN_SAMPLES
-
-_WINDOWS = len(_core.WINDOW_CENTRES)
-# Analysis' arrays in field order: (dtype, columns per scan).
-_ANALYSIS_FIELDS = ((np.float32, _core.DISPLAY_POINTS), (np.bool_, _WINDOWS), (np.int32, _WINDOWS),
-                    (np.int32, _WINDOWS), (np.int32, _WINDOWS), (np.float32, _WINDOWS))
-_ADVICE_FIELDS = (np.int32, np.bool_, np.int32)
+from . import advice, analysis
+from .advice import Advice, _broadcast_int32, check_int_dtype, check_variant
+from .analysis import AXIS_LENGTHS, SCAN_FIELDS, Analysis, _thread_count
+from ._scans import SCAN_SAMPLES, check_dtype_and_shape
 
 
 def is_dask_array(value: object) -> bool:
@@ -34,8 +27,9 @@ def analyze(scans: Any, *, threads: Any) -> "DaskAnalysis":
     rows = _scan_rows(scans)
     threads = 1 if threads is None else _thread_count(threads)
     per_chunk = _per_chunk(_analyze_chunk, rows, threads=threads)
-    arrays = [_field(per_chunk, number, dtype, (rows.chunks[0], (width,)))
-              for number, (dtype, width) in enumerate(_ANALYSIS_FIELDS)]
+    arrays = [_field(per_chunk, number, scan_field.metadata["dtype"],
+                     (rows.chunks[0], (AXIS_LENGTHS[scan_field.metadata["axis"]],)))
+              for number, scan_field in enumerate(SCAN_FIELDS)]
     if scans.ndim == 1:
         arrays = [values[0] for values in arrays]
     return DaskAnalysis(*arrays)
@@ -44,21 +38,22 @@ def analyze(scans: Any, *, threads: Any) -> "DaskAnalysis":
 def advise(scans: Any, *, variant: str, gain: Any, threshold: Any, target: Any) -> Advice:
     """Advice of a dask array of scans, its arrays dask arrays with the scans' row chunks. gain,
     threshold and target are ints or arrays (NumPy or dask) broadcast over the scans."""
+    check_variant(variant)
     rows = _scan_rows(scans)
     per_scan: list = []
     for name, value in (("gain", gain), ("threshold", threshold), ("target", target)):
         if is_dask_array(value):
-            if value.dtype.kind not in "iu":
-                raise TypeError(f"{name} must be an int or an array of ints, not {value.dtype} values")
+            check_int_dtype(name, value.dtype)
             per_scan += [_along_rows(value, scans.shape[:-1], rows), "i"]
         elif np.ndim(value) == 0:
-            _per_scan(name, value, ())  # its checks now; the int itself goes to each chunk
+            _broadcast_int32(name, value, ())  # its checks now; the int itself goes to each chunk
             per_scan += [value, None]
         else:
-            values = _per_scan(name, value, scans.shape[:-1])
+            values = _broadcast_int32(name, value, scans.shape[:-1])
             per_scan += [_along_rows(values, values.shape, rows), "i"]
     per_chunk = _per_chunk(_advise_chunk, rows, *per_scan, variant=variant)
-    arrays = [_field(per_chunk, number, dtype, rows.chunks[:1]) for number, dtype in enumerate(_ADVICE_FIELDS)]
+    arrays = [_field(per_chunk, number, advice_field.metadata["dtype"], rows.chunks[:1])
+              for number, advice_field in enumerate(fields(Advice))]
     if scans.ndim == 1:
         arrays = [values[0] for values in arrays]
     return Advice(*arrays)
@@ -66,10 +61,7 @@ def advise(scans: Any, *, variant: str, gain: Any, threshold: Any, target: Any) 
 
 def _scan_rows(scans: Any) -> Any:
     """The scans as (N, 1200) with the samples of each scan in one chunk."""
-    if scans.dtype.kind not in _REAL_KINDS:
-        raise TypeError(f"scans must hold real numbers, not values of dtype {scans.dtype}")
-    if scans.ndim not in (1, 2) or scans.shape[-1] != SCAN_SAMPLES:
-        raise ValueError(f"scans must have shape (1200,) or (N, 1200), not {scans.shape}")
+    check_dtype_and_shape(scans.dtype, scans.shape)
     rows = scans.reshape(1, SCAN_SAMPLES) if scans.ndim == 1 else scans
     return rows.rechunk({1: -1})
 
@@ -99,13 +91,12 @@ def _field(per_chunk: Any, number: int, dtype: Any, chunks: tuple) -> Any:
 
 
 def _analyze_chunk(scans: np.ndarray, threads: int) -> tuple:
-    analysis = analyze_numpy(scans, threads=threads)
-    return analysis.display, analysis.found, analysis.peak_pos, analysis.peak_start, analysis.peak_end, analysis.area
+    return analysis.analyze(scans, threads=threads)._scan_arrays()
 
 
 def _advise_chunk(scans: np.ndarray, gain: Any, threshold: Any, target: Any, *, variant: str) -> tuple:
-    advice = advise_numpy(scans, variant=variant, gain=gain, threshold=threshold, target=target)
-    return advice.code, advice.scan_again, advice.suggest_gain
+    chunk = advice.advise(scans, variant=variant, gain=gain, threshold=threshold, target=target)
+    return tuple(getattr(chunk, advice_field.name) for advice_field in fields(Advice))
 
 
 class DaskAnalysis(Analysis):
@@ -125,20 +116,19 @@ class DaskAnalysis(Analysis):
         return _long_form(self)
 
 
-def _long_form(analysis: Any) -> Any:
+def _long_form(lazy: "DaskAnalysis") -> Any:
     import dask
     import dask.dataframe as dd
 
-    fields = (analysis.display, analysis.found, analysis.peak_pos, analysis.peak_start, analysis.peak_end,
-              analysis.area)
-    if analysis.display.ndim == 1:
-        fields = tuple(values[None] for values in fields)
-    chunks = fields[0].chunks[0]
+    arrays = lazy._scan_arrays()
+    if lazy.display.ndim == 1:
+        arrays = tuple(values[None] for values in arrays)
+    chunks = arrays[0].chunks[0]
     if any(np.isnan(rows) for rows in chunks):
         raise ValueError("the scans' chunk sizes are unknown: call compute_chunk_sizes() on the scans first")
-    windows = len(analysis.centres)
-    meta = Analysis(*(np.empty((0,) + values.shape[1:], dtype=values.dtype) for values in fields)).to_pandas()
-    blocks = [values.to_delayed(optimize_graph=False).reshape(-1) for values in fields]
+    windows = len(lazy.centres)
+    meta = Analysis(*(np.empty((0,) + values.shape[1:], dtype=values.dtype) for values in arrays)).to_pandas()
+    blocks = [values.to_delayed(optimize_graph=False).reshape(-1) for values in arrays]
     starts = np.concatenate(([0], np.cumsum(chunks))).astype(int).tolist()
     kept = [number for number, rows in enumerate(chunks) if rows > 0]
     if not kept:  # no scans: one empty partition, still with known divisions
@@ -149,10 +139,10 @@ def _long_form(analysis: Any) -> Any:
     return dd.from_delayed(parts, meta=meta, divisions=divisions, verify_meta=False)
 
 
-def _chunk_long_form(first_scan: int, *fields: Any) -> Any:
+def _chunk_long_form(first_scan: int, *arrays: Any) -> Any:
     """Analysis.to_pandas() of one chunk, its scans and index counted from the chunk's first scan."""
-    analysis = Analysis(*fields)
-    frame = analysis.to_pandas()
+    chunk = Analysis(*arrays)
+    frame = chunk.to_pandas()
     frame["scan"] += first_scan
-    frame.index += first_scan * len(analysis.centres)
+    frame.index += first_scan * len(chunk.centres)
     return frame

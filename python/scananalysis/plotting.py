@@ -72,7 +72,7 @@ def plot(analysis: Analysis, index: int = 0, ax: "Optional[Axes]" = None) -> "Ax
     the next, or pass axes of your own to keep several.
     """
     scan = _row(analysis, index)
-    display, found, peak_pos, peak_start, peak_end, area = scan._per_scan()
+    display, found, peak_pos, peak_start, peak_end, area = scan._scan_arrays()
     if ax is None:
         ax = _new_axes()
     from matplotlib.lines import Line2D

@@ -8,16 +8,15 @@ from typing import TYPE_CHECKING, Any, Optional
 
 import numpy as np
 
-from .analysis import CENTRES, analyze as analyze_array
+from . import analysis, dask_arrays
+from .analysis import CENTRES, DISPLAY_AXIS, SCAN_FIELDS, WINDOW_AXIS
 from ._scans import SCAN_SAMPLES
 
 if TYPE_CHECKING:
     import xarray as xr
 
-DISPLAY_DIM, WINDOW_DIM = "display_index", "window"
 # The Dataset's variables in Analysis' field order, with their new dimension.
-VARIABLES = (("display", DISPLAY_DIM), ("found", WINDOW_DIM), ("peak_pos", WINDOW_DIM),
-             ("peak_start", WINDOW_DIM), ("peak_end", WINDOW_DIM), ("area", WINDOW_DIM))
+VARIABLES = tuple((scan_field.name, scan_field.metadata["axis"]) for scan_field in SCAN_FIELDS)
 
 
 def is_data_array(value: object) -> bool:
@@ -36,18 +35,18 @@ def analyze(data: "xr.DataArray", *, dim: str, threads: Optional[int]) -> "xr.Da
     if data.sizes[dim] != SCAN_SAMPLES:
         raise ValueError(f"the sample dimension {dim!r} has length {data.sizes[dim]}, not {SCAN_SAMPLES}")
     taken = set(data.dims) - {dim}
-    clashes = sorted(taken & {DISPLAY_DIM, WINDOW_DIM})
+    clashes = sorted(taken & {DISPLAY_AXIS, WINDOW_AXIS})
     if clashes:
         raise ValueError(f"the DataArray has a dimension named {clashes[0]!r}, which the results use")
     outputs = xr.apply_ufunc(_analyze_samples, data, kwargs={"threads": threads}, input_core_dims=[[dim]],
                              output_core_dims=[[new_dim] for _, new_dim in VARIABLES], dask="allowed")
     return xr.Dataset({name: values for (name, _), values in zip(VARIABLES, outputs)},
-                      coords={"centre": (WINDOW_DIM, np.asarray(CENTRES))})
+                      coords={"centre": (WINDOW_AXIS, np.asarray(CENTRES))})
 
 
 def _analyze_samples(samples: Any, *, threads: Optional[int]) -> tuple:
     """The analysis of samples of shape (…, 1200) as arrays of shape (…, 250) and (…, 5)."""
     leading = samples.shape[:-1]
-    analysis = analyze_array(samples.reshape((-1, SCAN_SAMPLES)), threads=threads)
-    fields = [getattr(analysis, name) for name, _ in VARIABLES]
-    return tuple(values.reshape(leading + values.shape[1:]) for values in fields)
+    back_end = dask_arrays if dask_arrays.is_dask_array(samples) else analysis  # the DataArray's own data
+    arrays = back_end.analyze(samples.reshape((-1, SCAN_SAMPLES)), threads=threads)._scan_arrays()
+    return tuple(values.reshape(leading + values.shape[1:]) for values in arrays)

@@ -3,7 +3,6 @@ package com.velmora.olvo.tools.scananalysis;
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.batch.ScanChunks;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Iterator;
 import java.util.List;
@@ -78,21 +77,12 @@ final class AdviseCommand implements Callable<Integer> {
             throw new ParameterException(command.commandLine(), "--threshold must be above 0, not " + threshold);
         }
         if (target <= 0) throw new ParameterException(command.commandLine(), "--target must be above 0, not " + target);
-        String problem = NativeLibrary.loadProblem();
-        if (problem != null) {
-            io.err().println("scan-analysis: " + problem);
-            return ExitStatus.FAILED;
-        }
+        if (!NativeLibrary.loaded(io)) return ExitStatus.FAILED;
         ScanChunks.Task task = ScanChunks.Task.advise(variant == Variant.T, gain, threshold, target);
-        return batch.run(io, COLUMNS, new ScanOutcome.Work(task, (scans, chunk) -> {
+        return batch.run(io, COLUMNS, task, (scan, i, chunk) -> {
             ScanBatch.Advices advices = chunk.advices;
-            List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
-            for (int i = 0; i < scans.size(); i++) {
-                outcomes.add(ScanOutcome.of(List.<String[]>of(new String[] {scans.get(i).label(),
-                    Integer.toString(advices.code[i]), Boolean.toString(advices.scanAgain[i]),
-                    Integer.toString(advices.suggestScanGain[i])})));
-            }
-            return outcomes;
-        }));
+            return ScanOutcome.of(List.<String[]>of(new String[] {scan.label(), Integer.toString(advices.code[i]),
+                Boolean.toString(advices.scanAgain[i]), Integer.toString(advices.suggestScanGain[i])}));
+        });
     }
 }

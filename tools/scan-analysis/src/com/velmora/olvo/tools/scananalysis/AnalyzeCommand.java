@@ -64,29 +64,20 @@ final class AnalyzeCommand implements Callable<Integer> {
             throw new ParameterException(command.commandLine(), "--plot-rows needs --plot");
         }
         PlotRows chosen = plotRows == null ? null : PlotRows.parse(command.commandLine(), plotRows);
-        String problem = NativeLibrary.loadProblem();
-        if (problem != null) {
-            io.err().println("scan-analysis: " + problem);
-            return ExitStatus.FAILED;
-        }
-        int status = batch.run(io, COLUMNS, new ScanOutcome.Work(ScanChunks.Task.ANALYSE, (scans, chunk) -> {
+        if (!NativeLibrary.loaded(io)) return ExitStatus.FAILED;
+        int status = batch.run(io, COLUMNS, ScanChunks.Task.ANALYSE, (scan, i, chunk) -> {
             ScanBatch.Analyses analyses = chunk.analyses;
-            List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
-            for (int i = 0; i < scans.size(); i++) {
-                Scan scan = scans.get(i);
-                List<String[]> rows = new ArrayList<>(ScanGeometry.WINDOWS);
-                for (Window window : Window.values()) {
-                    int cell = i * ScanGeometry.WINDOWS + window.ordinal();
-                    rows.add(new String[] {scan.label(), Integer.toString(window.centre),
-                        Boolean.toString(analyses.found[cell]), Integer.toString(analyses.peakPos[cell]),
-                        Integer.toString(analyses.peakStartPos[cell]), Integer.toString(analyses.peakEndPos[cell]),
-                        Columns.text(analyses.area[cell])});
-                }
-                boolean drawn = plots != null && (chosen == null || !scan.ofSeveral() || chosen.choose(scan));
-                outcomes.add(drawn ? plotted(plots, scan, analysisOf(analyses, i), rows) : ScanOutcome.of(rows));
+            List<String[]> rows = new ArrayList<>(ScanGeometry.WINDOWS);
+            for (Window window : Window.values()) {
+                int cell = i * ScanGeometry.WINDOWS + window.ordinal();
+                rows.add(new String[] {scan.label(), Integer.toString(window.centre),
+                    Boolean.toString(analyses.found[cell]), Integer.toString(analyses.peakPos[cell]),
+                    Integer.toString(analyses.peakStartPos[cell]), Integer.toString(analyses.peakEndPos[cell]),
+                    Columns.text(analyses.area[cell])});
             }
-            return outcomes;
-        }));
+            boolean drawn = plots != null && (chosen == null || !scan.ofSeveral() || chosen.choose(scan));
+            return drawn ? plotted(plots, scan, analysisOf(analyses, i), rows) : ScanOutcome.of(rows);
+        });
         // Rows asked for but not plotted: known only at the end, so reported after everything else.
         for (String unplotted : chosen == null ? List.<String>of() : chosen.problems(batch.files)) {
             io.err().println("scan-analysis: " + Printable.of(unplotted));

@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanChunks;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
@@ -64,24 +65,31 @@ final class BatchOptions {
         }
     }
 
+    /** The outcome of scan {@code i} of a chunk, made of the chunk's results for {@code task}. */
+    interface EachScan {
+        ScanOutcome outcome(Scan scan, int i, ScanChunks.Chunk chunk) throws ToolException;
+    }
+
     /**
-     * Runs {@code work} on the scans of the inputs, those of each task in one call, writing rows and failures as they come, then
-     * the summary; returns the exit status: 1 when anything failed on the tool's side (the output
+     * Runs {@code task} on the scans of the inputs, each chunk in one call, and makes each scan's
+     * outcome with {@code each}, writing rows and failures as they come, then the summary; returns the exit status: 1 when anything failed on the tool's side (the output
      * included), else 2 when an input was bad, else 0.
      */
-    int run(Streams io, Columns columns, ScanOutcome.Work work) throws InterruptedException {
+    int run(Streams io, Columns columns, ScanChunks.Task task, EachScan each) throws InterruptedException {
         boolean oneScanPerInput = !rows && files.stream().noneMatch(InputReader::isNpy);
         Progress progress = new Progress(io.err(), io.terminal() && !quiet, files, oneScanPerInput);
         OutputText text = new OutputText(io.out());
         try {
             RowWriter writer = outputFormat().open(columns, text);
             BatchResults results = new BatchResults(io, progress, text, writer);
-            ScanOutcome.Work rendered = new ScanOutcome.Work(work.task(), (scans, chunk) -> {
-                List<ScanOutcome> outcomes = new ArrayList<>(work.rows().apply(scans, chunk));
-                outcomes.replaceAll(outcome -> outcome.rendered(writer));
+            ScanOutcome.Work work = new ScanOutcome.Work(task, (scans, chunk) -> {
+                List<ScanOutcome> outcomes = new ArrayList<>(scans.size());
+                for (int i = 0; i < scans.size(); i++) {
+                    outcomes.add(each.outcome(scans.get(i), i, chunk).rendered(writer));
+                }
                 return outcomes;
             });
-            Pipeline.run(new InputReader(files, rows, io.in(), progress, rendered), jobs, results);
+            Pipeline.run(new InputReader(files, rows, io.in(), progress, work), jobs, results);
             writer.finish();
             text.flush();
             progress.clear();

@@ -6,8 +6,15 @@ import com.velmora.olvo.batch.ScanBatch;
 final class NativeLibrary {
     private NativeLibrary() {}
 
+    /** Whether the library is loaded; if not, tells the user why on {@code io}'s error stream. */
+    static boolean loaded(Streams io) {
+        String problem = loadProblem();
+        if (problem != null) io.err().println("scan-analysis: " + problem);
+        return problem == null;
+    }
+
     /** Null when the library is loaded, else what to tell the user. */
-    static String loadProblem() {
+    private static String loadProblem() {
         try {
             Class.forName(ScanBatch.class.getName(), true, NativeLibrary.class.getClassLoader());
             return null;
