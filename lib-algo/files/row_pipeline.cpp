@@ -26,6 +26,7 @@ constexpr std::size_t kSamples = scanalgo::kScanSampleCount;
 constexpr std::size_t kLeastRowBytes = 2 * kSamples - 1;
 constexpr std::size_t kLeastParseRoom = 16;
 constexpr std::size_t kStreamReadBytes = std::size_t{1} << 20;
+constexpr std::size_t kLeastStreamReadBytes = std::size_t{64} << 10;
 constexpr unsigned kMostThreads = 256;
 constexpr std::size_t kExtendBytes = std::size_t{64} << 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -353,10 +354,18 @@ unsigned threadsOf(const PipelineOptions& options) {
 // A stream cut into chunks of whole lines as the LineStream cuts it, one over-long line ending a chunk.
 void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t chunkBytes, Pipeline& pipeline) {
     LineStream stream(offset);
-    std::string block(kStreamReadBytes, '\0');
+    // Reads of about a chunk, not zeroed first.
+    const std::size_t blockBytes = std::clamp(chunkBytes, kLeastStreamReadBytes, kStreamReadBytes);
+    const std::unique_ptr<char[]> block(new char[blockBytes]);
     Slot* slot = nullptr;
     auto take = [&](const std::vector<LineChunk>& chunks) {
         for (const LineChunk& chunk : chunks) {
+            // A line that ends at \r and an empty one after it ("\r" "\n") would read as one \r\n.
+            if (slot != nullptr && !slot->text.empty() && slot->text.back() == '\r' && !chunk.text.empty() &&
+                chunk.text.front() == '\n') {
+                pipeline.offer();
+                slot = nullptr;
+            }
             if (slot == nullptr) {
                 if ((slot = pipeline.nextFree()) == nullptr) return false;
                 slot->text.clear();
@@ -372,9 +381,9 @@ void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t c
         return true;
     };
     for (;;) {
-        const std::size_t got = source.readNext(&block[0], block.size(), pipeline.stopping());
+        const std::size_t got = source.readNext(block.get(), blockBytes, pipeline.stopping());
         if (got == 0) break;
-        if (!take(stream.feed(std::string_view(block.data(), got)))) return;
+        if (!take(stream.feed(std::string_view(block.get(), got)))) return;
     }
     if (pipeline.stopping().load() || !take(stream.finish())) return;
     if (slot != nullptr) pipeline.offer();

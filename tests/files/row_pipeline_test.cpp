@@ -108,13 +108,15 @@ std::string mixedRows(int count) {
 TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
     // The line stream's cut (a stream read whole, in one chunk) against byte ranges and stream
     // chunks that split every line end, number and the BOM: chunks of a few bytes on a short text.
+    // Stream blocks of 1 byte hand a line ending at \r and an empty line after it over apart.
     struct Cut {
         std::string text;
         std::vector<std::size_t> chunks;
+        std::vector<std::size_t> streamBlocks;
     };
     const std::vector<Cut> cuts = {
-        {mixedRows(3) + "1,,2\r\n\r1 2\r" + rowOf(3, " "), {1, 2, 3, 5}},
-        {mixedRows(8) + "1,,2\n" + rowOf(3, " "), {4093, 9601}},
+        {mixedRows(3) + "1,,2\r\n\r1 2\r\n\n3\r\r\n\n\r" + rowOf(3, " "), {1, 2, 3, 5, 200}, {0, 1, 7}},
+        {mixedRows(8) + "1,,2\n" + rowOf(3, " "), {4093, 9601}, {0, 7}},
     };
     for (const Cut& cut : cuts) {
         scantest::PipelineRun whole;
@@ -124,7 +126,7 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
         ASSERT_GE(expected.size(), 6u);
         for (const unsigned threads : {1u, 2u, 3u, 8u}) {
             for (const std::size_t chunk : cut.chunks) {
-                for (const std::size_t streamBlock : {std::size_t{0}, std::size_t{7}}) {
+                for (const std::size_t streamBlock : cut.streamBlocks) {
                     scantest::PipelineRun run;
                     run.threads = threads;
                     run.chunkBytes = chunk;
