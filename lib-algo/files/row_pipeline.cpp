@@ -42,6 +42,7 @@ struct Slot {
     RowBatch batch;
     std::uint64_t lines = 0;    // counted where parsed
     bool cutShort = false;      // .npy: the file ended within the chunk
+    bool inOutput = false;      // its scans were read straight into the options' output
     bool done = false;
 };
 
@@ -52,6 +53,7 @@ void parseLines(std::string_view text, bool overlongAfter, Slot& slot) {
     batch.scans = 0;
     batch.failures.clear();
     slot.lines = 0;
+    slot.inOutput = false;
     std::vector<LineFailure> failures;
     while (!text.empty()) {
         // Room for every good row the rest can hold, and some for the failed ones among them.
@@ -199,7 +201,7 @@ public:
     // For the producer: the chunk `available` may be filled once this returns (null: stopping).
     Slot* nextFree() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || available_ < delivered_ + slots_.size(); });
+        freed_.wait(lock, [&] { return stopping_ || available_ < delivered_ + slots_.size(); });
         return stopping_ ? nullptr : &slots_[available_ % slots_.size()];
     }
     void offer() {
@@ -207,7 +209,7 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             ++available_;
         }
-        changed_.notify_all();
+        claimable_.notify_one();
     }
     // No chunk after those offered, or after the first `chunks` when setCount.
     void finish(std::uint64_t chunks = 0, bool setCount = false) {
@@ -216,7 +218,8 @@ public:
             if (setCount) available_ = chunks;
             known_ = true;
         }
-        changed_.notify_all();
+        claimable_.notify_all();
+        done_.notify_one();
     }
 
     const std::atomic<bool>& stopping() const { return stoppingFlag_; }
@@ -228,7 +231,7 @@ private:
             stopping_ = true;
         }
         stoppingFlag_ = true;
-        changed_.notify_all();
+        for (std::condition_variable* waiters : {&claimable_, &numbered_cv_, &done_, &freed_}) waiters->notify_all();
     }
 
     // The batches, in order, to the sink: on the calling thread.
@@ -238,7 +241,7 @@ private:
             Slot& slot = slots_[k % slots_.size()];
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || slot.done || (known_ && k >= available_); });
+                done_.wait(lock, [&] { return stopping_ || slot.done || (known_ && k >= available_); });
                 if (stopping_ || !slot.done) break;
             }
             bool more = deliver(slot, read, sink);
@@ -247,7 +250,8 @@ private:
                 slot.done = false;
                 ++delivered_;
             }
-            changed_.notify_all();
+            claimable_.notify_one();
+            freed_.notify_one();
             if (!more) {
                 read.stopped = true;
                 break;
@@ -275,7 +279,7 @@ private:
             std::uint64_t k = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] {
+                claimable_.wait(lock, [&] {
                     return stopping_ || (known_ && claimed_ >= available_) ||
                            (claimed_ < available_ && claimed_ < delivered_ + slots_.size());
                 });
@@ -289,15 +293,18 @@ private:
             std::uint64_t rowsBefore = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || numbered_ == k; });
+                numbered_cv_.wait(lock, [&] { return stopping_ || numbered_ == k; });
                 if (stopping_) return;
                 linesBefore = linesBefore_;
                 rowsBefore = rowsBefore_;
+                slot.batch.firstScan = scansBefore_;
                 linesBefore_ += slot.lines;
                 rowsBefore_ += slot.batch.rows;
+                scansBefore_ += slot.batch.scans;
                 ++numbered_;
             }
-            changed_.notify_all();
+            numbered_cv_.notify_all();
+            if (options_.output != nullptr && !slot.inOutput) toOutput(slot.batch);
             slot.batch.firstRow = rowsBefore;
             for (LineFailure& failure : slot.batch.failures) {
                 failure.row += rowsBefore;
@@ -308,7 +315,16 @@ private:
                 const std::lock_guard<std::mutex> lock(mutex_);
                 slot.done = true;
             }
-            changed_.notify_all();
+            done_.notify_one();
+        }
+    }
+
+    void toOutput(const RowBatch& batch) const {
+        if (batch.firstScan >= options_.outputScans) return;
+        const std::uint64_t room = options_.outputScans - batch.firstScan;
+        const std::size_t scans = static_cast<std::size_t>(std::min<std::uint64_t>(batch.scans, room));
+        if (scans > 0) {
+            std::memcpy(options_.output + batch.firstScan * kSamples, batch.scan(0), scans * kSamples * sizeof(float));
         }
     }
 
@@ -333,7 +349,12 @@ private:
     unsigned threads_;
     std::vector<Slot> slots_;  // chunk k in slots_[k % size]
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Who waits for what: workers for a chunk to claim and for the chunks before theirs to be
+    // numbered, the calling thread for the next batch, the stream's reader for a free slot.
+    std::condition_variable claimable_;
+    std::condition_variable numbered_cv_;
+    std::condition_variable done_;
+    std::condition_variable freed_;
     bool stopping_ = false;
     std::atomic<bool> stoppingFlag_{false};
     std::exception_ptr failure_;
@@ -343,6 +364,7 @@ private:
     std::uint64_t numbered_ = 0;
     std::uint64_t linesBefore_ = 0;
     std::uint64_t rowsBefore_ = 0;
+    std::uint64_t scansBefore_ = 0;
     std::uint64_t delivered_ = 0;
 };
 
@@ -430,17 +452,19 @@ PipelineRead readNpyRows(const ByteSource& source, const NpyHeader& header, std:
         RowBatch& batch = slot.batch;
         const std::uint64_t first = k * perChunk;
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, count - first));
-        batch.reserve(wanted, 0);
         batch.failures.clear();
         const std::uint64_t at = header.dataOffset + (firstRow + first) * rowBytes;
+        // Chunk k's scans are scans k perChunk … of the output: read there when they fit.
+        slot.inOutput = options.output != nullptr && first + wanted <= options.outputScans;
+        if (!slot.inOutput) batch.reserve(wanted, 0);
+        float* into = slot.inOutput ? options.output + first * kSamples : batch.samples.get();
         std::size_t rows = 0;
         if (asStored) {
-            rows = source.readAt(at, reinterpret_cast<char*>(batch.samples.get()), wanted * rowBytes) / rowBytes;
+            rows = source.readAt(at, reinterpret_cast<char*>(into), wanted * rowBytes) / rowBytes;
         } else {
             slot.text.resize(wanted * rowBytes);
             rows = source.readAt(at, &slot.text[0], slot.text.size()) / rowBytes;
-            npyRowsToSamples(reinterpret_cast<const unsigned char*>(slot.text.data()), rows, header.doubles,
-                             batch.samples.get());
+            npyRowsToSamples(reinterpret_cast<const unsigned char*>(slot.text.data()), rows, header.doubles, into);
         }
         batch.rows = rows;
         batch.scans = rows;

@@ -105,12 +105,23 @@ struct Gathered {
     std::size_t scans = 0;
     std::vector<scanfiles::LineFailure> failures;
     bool interrupted = false;
+    bool direct = false;  // the parsing threads write the scans into `samples`
+
+    // Room for `rows` scans, written straight there by the parsing threads: all the input can hold.
+    void writeDirectly(std::size_t rows, scanfiles::PipelineOptions& options) {
+        samples.reserve(std::max<std::size_t>(rows, 1));
+        options.output = samples.row(0);
+        options.outputScans = rows;
+        direct = true;
+    }
 
     // Each batch appended; the reading stops on a pending signal such as Ctrl-C.
     scanfiles::BatchSink sink() {
         return [this](scanfiles::RowBatch& batch) {
-            if (scans + batch.scans > samples.rows()) samples.reserve(std::max(scans + batch.scans, 2 * samples.rows()));
-            std::memcpy(samples.row(scans), batch.scan(0), batch.scans * kSamples * sizeof(float));
+            if (!direct) {
+                if (scans + batch.scans > samples.rows()) samples.reserve(std::max(scans + batch.scans, 2 * samples.rows()));
+                std::memcpy(samples.row(scans), batch.scan(0), batch.scans * kSamples * sizeof(float));
+            }
             scans += batch.scans;
             for (auto& failure : batch.failures) failures.push_back(std::move(failure));
             py::gil_scoped_acquire locked;
@@ -143,12 +154,14 @@ void gather(int fd, Gathered& gathered, const Read& read) {
 // open descriptor fd (at offsets if it is a regular file, else from its position as a stream):
 // (scans float32 (k, 1200), [(row, line, message), …]); rows count from 0, failed ones included.
 py::tuple readTextRows(int fd, std::uint64_t offset, std::uint64_t line, std::uint64_t maxRows, const py::object& threads) {
-    const scanfiles::PipelineOptions options = pipelineOptions(threads, maxRows);
+    scanfiles::PipelineOptions options = pipelineOptions(threads, maxRows);
     Gathered gathered;
     gather(fd, gathered, [&](const scanfiles::ByteSource& source, Gathered& into) {
-        // Room for every good row the file can hold, at once: a good row takes at least 2399 bytes.
-        if (source.readAt && source.size > offset) {
-            into.samples.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(maxRows, (source.size - offset) / (2 * kSamples - 1) + 1)));
+        // Room for every good row the file can hold, at once (a good row takes at least 2399
+        // bytes); only the pages written are used, and the rest goes when the array is fitted.
+        if (source.readAt) {
+            const std::uint64_t bytes = source.size > offset ? source.size - offset : 0;
+            into.writeDirectly(static_cast<std::size_t>(std::min<std::uint64_t>(maxRows, bytes / (2 * kSamples - 1) + 1)), options);
         }
         scanfiles::readTextRows(source, offset, line, options, into.sink());
     });
@@ -160,7 +173,7 @@ py::tuple readTextRows(int fd, std::uint64_t offset, std::uint64_t line, std::ui
 // from the regular file open as fd; fewer when the file ends before them.
 py::array_t<float> readNpyRows(int fd, bool doubles, std::uint64_t dataOffset, std::uint64_t firstRow,
                                std::uint64_t count, const py::object& threads) {
-    const scanfiles::PipelineOptions options = pipelineOptions(threads, count);
+    scanfiles::PipelineOptions options = pipelineOptions(threads, count);
     scanfiles::NpyHeader header;
     header.doubles = doubles;
     header.rows = static_cast<std::int64_t>(std::min<std::uint64_t>(firstRow + count, std::numeric_limits<std::int64_t>::max()));
@@ -170,7 +183,7 @@ py::array_t<float> readNpyRows(int fd, bool doubles, std::uint64_t dataOffset, s
         if (!source.readAt) throw std::invalid_argument("a .npy file is read from a regular file");
         const std::uint64_t rowBytes = scanfiles::npyScanBytes(header);
         const std::uint64_t start = dataOffset + firstRow * rowBytes;
-        into.samples.reserve(static_cast<std::size_t>(std::min(count, source.size > start ? (source.size - start) / rowBytes : 0)));
+        into.writeDirectly(static_cast<std::size_t>(std::min(count, source.size > start ? (source.size - start) / rowBytes : 0)), options);
         scanfiles::readNpyRows(source, header, firstRow, count, options, into.sink());
     });
     return gathered.samples.release(gathered.scans);

@@ -174,6 +174,38 @@ TEST(RowPipeline, aSliceFromARowStartGivesWhatAReadFromTheTopGives) {
     }
 }
 
+TEST(RowPipeline, anOutputGetsTheScansTheBatchesWouldHold) {
+    const std::string text = mixedRows(40);
+    const auto all = scantest::pipelineRows(text, {});
+    std::vector<std::vector<std::uint32_t>> good;
+    for (const auto& row : all) {
+        if (row.scan) good.push_back(row.bits);
+    }
+    // Room for all, for fewer than there are (the rest dropped), and a cut at maxRows.
+    for (const std::uint64_t room : {std::uint64_t{100}, std::uint64_t{9}}) {
+        for (const std::uint64_t maxRows : {std::uint64_t{1000}, std::uint64_t{17}}) {
+            std::vector<float> output(room * 1200, -1.0f);
+            scanfiles::PipelineOptions options;
+            options.threads = 3;
+            options.chunkBytes = 7000;
+            options.maxRows = maxRows;
+            options.output = output.data();
+            options.outputScans = room;
+            std::uint64_t scans = 0;
+            scanfiles::readTextRows(scantest::memoryBytes(text, 0), 0, 1, options, [&](scanfiles::RowBatch& batch) {
+                EXPECT_EQ(batch.firstScan, scans);
+                scans += batch.scans;
+                return true;
+            });
+            const std::string how = "room " + std::to_string(room) + ", max rows " + std::to_string(maxRows);
+            ASSERT_LE(scans, good.size()) << how;
+            for (std::uint64_t i = 0; i < std::min(scans, room); ++i) {
+                EXPECT_TRUE(scantest::bitsOf(output.data() + i * 1200) == good[i]) << how << ", scan " << i;
+            }
+        }
+    }
+}
+
 TEST(RowPipeline, theHookRunsOnTheParsingThreadsWithTheFinalNumbers) {
     const std::string text = mixedRows(60);
     scanfiles::PipelineOptions options;

@@ -24,6 +24,7 @@ namespace scanfiles {
 // Consecutive row slots of one input (failed ones included), with their good scans packed.
 struct RowBatch {
     std::uint64_t firstRow = 0;          // the input's slot number of the first, from 0
+    std::uint64_t firstScan = 0;         // the input's good slots before it
     std::size_t rows = 0;                // slots
     std::size_t scans = 0;               // good slots: rows - failures.size()
     std::vector<LineFailure> failures;   // row: the input's slot; line: the input's line number
@@ -57,6 +58,11 @@ struct PipelineOptions {
     std::uint64_t maxRows = std::numeric_limits<std::uint64_t>::max();  // slots delivered at most
     // Run on the thread that parsed a batch, once its numbers are final (such as its analysis).
     std::function<void(RowBatch&)> work;
+    // Where the good scans go, if given: scan i of the input (from 0) to output + 1200 i, written
+    // on the parsing threads (.npy rows read straight there), those from outputScans on dropped;
+    // batches then hold their scans there, not in their own samples, before `work` runs.
+    float* output = nullptr;
+    std::uint64_t outputScans = 0;
 };
 
 // Called on the calling thread with each batch in input order; false stops the reading.
