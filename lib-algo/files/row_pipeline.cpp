@@ -3,6 +3,7 @@
 #include "../algo/exactness.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,7 @@ constexpr std::size_t kLeastParseRoom = 16;
 constexpr std::size_t kStreamReadBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastStreamReadBytes = std::size_t{64} << 10;
 constexpr unsigned kMostThreads = 256;
+constexpr std::chrono::milliseconds kCheckEvery{100};
 constexpr std::size_t kExtendBytes = std::size_t{64} << 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -239,10 +241,22 @@ private:
         PipelineRead read;
         for (std::uint64_t k = 0;; ++k) {
             Slot& slot = slots_[k % slots_.size()];
+            bool wanted = true;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                done_.wait(lock, [&] { return stopping_ || slot.done || (known_ && k >= available_); });
-                if (stopping_ || !slot.done) break;
+                const auto ready = [&] { return stopping_ || slot.done || (known_ && k >= available_); };
+                // A stream may give nothing for long (an endless line, a FIFO that stays open).
+                while (!done_.wait_for(lock, kCheckEvery, ready)) {
+                    if (!options_.carryOn) continue;
+                    lock.unlock();
+                    wanted = options_.carryOn();
+                    lock.lock();
+                    if (!wanted) break;
+                }
+                if (stopping_ || !slot.done || !wanted) {
+                    read.stopped = !wanted;
+                    break;
+                }
             }
             bool more = deliver(slot, read, sink);
             {

@@ -115,7 +115,8 @@ struct Gathered {
         direct = true;
     }
 
-    // Each batch appended; the reading stops on a pending signal such as Ctrl-C.
+    // Each batch appended; the reading stops on a pending signal such as Ctrl-C (checked after each
+    // batch and while waiting for one).
     scanfiles::BatchSink sink() {
         return [this](scanfiles::RowBatch& batch) {
             if (!direct) {
@@ -124,10 +125,15 @@ struct Gathered {
             }
             scans += batch.scans;
             for (auto& failure : batch.failures) failures.push_back(std::move(failure));
-            py::gil_scoped_acquire locked;
-            interrupted = PyErr_CheckSignals() != 0;
-            return !interrupted;
+            return carryOn();
         };
+    }
+
+    // Whether no signal is pending; with one, its exception is set and the reading stops.
+    bool carryOn() {
+        py::gil_scoped_acquire locked;
+        interrupted = PyErr_CheckSignals() != 0;
+        return !interrupted;
     }
 };
 
@@ -163,6 +169,7 @@ py::tuple readTextRows(int fd, std::uint64_t offset, std::uint64_t line, std::ui
             const std::uint64_t bytes = source.size > offset ? source.size - offset : 0;
             into.writeDirectly(static_cast<std::size_t>(std::min<std::uint64_t>(maxRows, bytes / (2 * kSamples - 1) + 1)), options);
         }
+        options.carryOn = [&into] { return into.carryOn(); };
         scanfiles::readTextRows(source, offset, line, options, into.sink());
     });
     py::list failed = failureList(gathered.failures);
@@ -184,6 +191,7 @@ py::array_t<float> readNpyRows(int fd, bool doubles, std::uint64_t dataOffset, s
         const std::uint64_t rowBytes = scanfiles::npyScanBytes(header);
         const std::uint64_t start = dataOffset + firstRow * rowBytes;
         into.writeDirectly(static_cast<std::size_t>(std::min(count, source.size > start ? (source.size - start) / rowBytes : 0)), options);
+        options.carryOn = [&into] { return into.carryOn(); };
         scanfiles::readNpyRows(source, header, firstRow, count, options, into.sink());
     });
     return gathered.samples.release(gathered.scans);

@@ -1,8 +1,12 @@
 """read_scans on native threads: the same scans and failures on 1 thread as on 8, for the case
 corpus and for a file of many chunks with bad lines, every line end and a byte-order mark, read
-as a file and through a FIFO; and its threads argument."""
+as a file and through a FIFO; its threads argument, and Ctrl-C during an endless read."""
 import os
+import signal
+import subprocess
+import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -61,3 +65,22 @@ def test_threads_is_a_positive_int_or_none(tmp_path, threads, error):
     path.write_bytes(b"1 2\n")
     with pytest.raises(error, match="threads"):
         scananalysis.read_scans(path, rows=True, threads=threads)
+
+
+def test_ctrl_c_stops_an_endless_read(tmp_path):
+    """/dev/zero is one endless line, which never ends a batch: the reading still stops on SIGINT."""
+    program = ("import scananalysis, sys\n"
+               "print('reading', flush=True)\n"
+               "try:\n"
+               "    scananalysis.read_scans('/dev/zero', rows=True, threads=2)\n"
+               "except KeyboardInterrupt:\n"
+               "    sys.exit(3)\n")
+    run = subprocess.Popen([sys.executable, "-c", program], stdout=subprocess.PIPE, cwd=tmp_path)
+    try:
+        assert run.stdout.readline() == b"reading\n"
+        time.sleep(0.5)
+        run.send_signal(signal.SIGINT)
+        assert run.wait(timeout=30) == 3
+    finally:
+        run.kill()
+        run.wait()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -237,24 +238,44 @@ TEST(RowPipeline, theHookRunsOnTheParsingThreadsWithTheFinalNumbers) {
     for (const auto id : hookThreads) EXPECT_NE(id, std::this_thread::get_id());
 }
 
-TEST(RowPipeline, anEndlessStreamStopsWhenTheSinkSaysSo) {
-    // An endless line of digits, then (never reached) the rest: one over-long slot, and the
-    // reading thread stops though its stream never ends.
+TEST(RowPipeline, anEndlessStreamStopsWhenTheSinkOrCarryOnSaysSo) {
+    // An endless line of digits: one over-long slot, then nothing more ever; and a stream that
+    // stays silent, as a FIFO kept open. The reading thread stops though neither ends.
     scanfiles::ByteSource endless;
     endless.readNext = [](char* out, std::size_t n, const std::atomic<bool>& stopping) -> std::size_t {
         if (stopping.load()) return 0;
         std::memset(out, '7', n);
         return n;
     };
-    std::vector<scanfiles::LineFailure> failures;
-    const auto read = scanfiles::readTextRows(endless, 0, 1, {}, [&](scanfiles::RowBatch& batch) {
-        failures = batch.failures;
-        return false;
-    });
-    EXPECT_TRUE(read.stopped);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].line, 1u);
-    EXPECT_EQ(failures[0].message, scanfiles::overlongLineMessage());
+    scanfiles::ByteSource silent;
+    silent.readNext = [](char*, std::size_t, const std::atomic<bool>& stopping) -> std::size_t {
+        while (!stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        const scanfiles::ByteSource* source;
+        bool sinkStops;
+        std::size_t failures;
+    };
+    for (const Case& c : {Case{"endless, the sink", &endless, true, 1}, Case{"endless, carryOn", &endless, false, 1},
+                          Case{"silent, carryOn", &silent, false, 0}}) {
+        std::vector<scanfiles::LineFailure> failures;
+        int checks = 0;
+        scanfiles::PipelineOptions options;
+        options.threads = 2;
+        options.carryOn = [&] { return ++checks < 3; };
+        const auto read = scanfiles::readTextRows(*c.source, 0, 1, options, [&](scanfiles::RowBatch& batch) {
+            failures.insert(failures.end(), batch.failures.begin(), batch.failures.end());
+            return !c.sinkStops;
+        });
+        EXPECT_TRUE(read.stopped) << c.name;
+        ASSERT_EQ(failures.size(), c.failures) << c.name;
+        if (c.failures == 1) {
+            EXPECT_EQ(failures[0].line, 1u) << c.name;
+            EXPECT_EQ(failures[0].message, scanfiles::overlongLineMessage()) << c.name;
+        }
+    }
 }
 
 TEST(RowPipeline, aFailedReadOrHookIsRethrownAfterTheBatchesBeforeIt) {

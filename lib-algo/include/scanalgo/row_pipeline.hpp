@@ -58,6 +58,9 @@ struct PipelineOptions {
     std::uint64_t maxRows = std::numeric_limits<std::uint64_t>::max();  // slots delivered at most
     // Run on the thread that parsed a batch, once its numbers are final (such as its analysis).
     std::function<void(RowBatch&)> work;
+    // Called on the calling thread every tenth of a second while it waits for a batch; false stops
+    // the reading (as when the user interrupts it).
+    std::function<bool()> carryOn;
     // Where the good scans go, if given: scan i of the input (from 0) to output + 1200 i, written
     // on the parsing threads (.npy rows read straight there), those from outputScans on dropped;
     // batches then hold their scans there, not in their own samples, before `work` runs.
@@ -71,7 +74,7 @@ using BatchSink = std::function<bool(RowBatch&)>;
 struct PipelineRead {
     std::uint64_t rows = 0;   // slots delivered
     std::uint64_t lines = 0;  // lines of text read (those of the delivered batches)
-    bool stopped = false;     // by the sink or maxRows
+    bool stopped = false;     // by the sink, carryOn or maxRows
 };
 
 // The rows of a file of rows from byte `offset` of `source` (a line start; the BOM is looked
