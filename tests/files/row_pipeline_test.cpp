@@ -20,6 +20,13 @@
 
 namespace {
 
+// Slow builds (sanitizers, valgrind, emulated platforms) try fewer thread counts.
+#ifdef SCAN_REDUCED_TEST_LOAD
+const std::vector<unsigned> kThreads = {1, 3};
+#else
+const std::vector<unsigned> kThreads = {1, 2, 3, 8};
+#endif
+
 using scantest::ExpectedOutcome;
 using scantest::FormatCase;
 
@@ -55,7 +62,7 @@ class PipelineCorpus : public testing::TestWithParam<std::string> {};
 TEST_P(PipelineCorpus, readsAsTheCaseSaysOnAnyThreadsAndChunks) {
     const FormatCase found = scantest::readFormatCase(SCAN_FORMAT_CASES, GetParam());
     ASSERT_NE(found.mode, "scan");
-    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (const unsigned threads : kThreads) {
         if (found.mode == "npy") {
             for (const std::size_t rows : {std::size_t{1}, std::size_t{2}, std::size_t{256}}) {
                 scantest::expectSame(found.expected, npyThroughPipeline(found.input, threads, rows),
@@ -125,7 +132,7 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
         whole.chunkBytes = cut.text.size() + 1;
         const auto expected = scantest::pipelineRows(cut.text, whole);
         ASSERT_GE(expected.size(), 6u);
-        for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+        for (const unsigned threads : kThreads) {
             for (const std::size_t chunk : cut.chunks) {
                 for (const std::size_t streamBlock : cut.streamBlocks) {
                     scantest::PipelineRun run;
