@@ -85,8 +85,6 @@ void parseLines(std::string_view text, bool overlongAfter, Slot& slot) {
     }
 }
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 // Chunk k of a file of rows cut into byte ranges [begin + k chunk, …) up to `end`: the lines that
 // start in its range, the last read on to its line end (or only until it is known to be over-long).
 class FileRanges {
@@ -113,10 +111,15 @@ public:
         const std::uint64_t readEnd = from + bytes.size();
         const auto at = [&](std::uint64_t position) { return bytes[static_cast<std::size_t>(position - from)]; };
 
+        // The first line end in [first, last) (file offsets), or last.
+        const auto lineEndFrom = [&](std::uint64_t first, std::uint64_t last) {
+            const char* data = bytes.data();
+            const char* end = firstLineEnd(data + (first - from), data + (last - from));
+            return from + static_cast<std::uint64_t>(end - data);
+        };
         std::uint64_t start = firstStart_;
         if (a > firstStart_) {
-            std::uint64_t end = from;
-            while (end < std::min(b, readEnd) && !isLineEnd(at(end))) ++end;
+            const std::uint64_t end = lineEndFrom(from, std::min(b, readEnd));
             start = end + 1;
             if (end < readEnd && at(end) == '\r' && start < readEnd && at(start) == '\n') ++start;
         }
@@ -128,22 +131,21 @@ public:
         const std::uint64_t last = std::min(b, readEnd) - 1;
         std::uint64_t lastStart = last;
         while (lastStart > start && !isLineEnd(at(lastStart - 1))) --lastStart;
-        std::uint64_t stop = last;
+        std::uint64_t stop = last;  // its line end, or the file's end
         bool overlong = false;
         if (!isLineEnd(at(last))) {
-            for (stop = last + 1;; ++stop) {
+            for (std::uint64_t searched = last + 1;;) {
+                const std::uint64_t held = from + bytes.size();
+                stop = lineEndFrom(searched, held);
                 if (stop - lastStart > kMaxLineBytes) {
                     overlong = true;
                     break;
                 }
-                if (stop == from + bytes.size()) {
-                    if (!extend(bytes, from)) break;
-                }
-                if (isLineEnd(at(stop))) break;
+                if (stop < held || !extend(bytes, from)) break;
+                searched = held;
             }
-            if (stop == from + bytes.size()) --stop;  // the file's last line, without its line end
         }
-        const std::uint64_t textEnd = overlong ? lastStart : stop + 1;
+        const std::uint64_t textEnd = overlong ? lastStart : std::min(stop + 1, from + bytes.size());
         parseLines(std::string_view(bytes).substr(static_cast<std::size_t>(start - from),
                                                   static_cast<std::size_t>(textEnd - start)),
                    overlong, slot);
