@@ -9,6 +9,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -49,10 +50,10 @@ ByteSource descriptorBytes(int fd) {
         };
         return source;
     }
-    source.readNext = [fd](char* out, std::size_t n, const std::atomic<bool>& stopping) -> std::size_t {
-        if (stopping.load()) return 0;
+    source.readNext = [fd](char* out, std::size_t n, bool& ended) -> std::size_t {
         const int got = _read(fd, out, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
         if (got < 0) failedRead(errno);
+        ended = got == 0;
         return static_cast<std::size_t>(got);
     };
     return source;
@@ -83,19 +84,21 @@ ByteSource descriptorBytes(int fd) {
         };
         return source;
     }
-    source.readNext = [fd](char* out, std::size_t n, const std::atomic<bool>& stopping) -> std::size_t {
-        // Waits a tenth of a second at a time, so that a stream that never ends lets the reading stop.
-        while (!stopping.load()) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = poll(&ready, 1, 100);
-            if (polled < 0 && errno != EINTR) failedRead(errno);
-            if (polled <= 0) continue;
-            const ssize_t got = read(fd, out, n);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (got < 0) failedRead(errno);
-            return static_cast<std::size_t>(got);
-        }
-        return 0;
+#if defined(F_SETPIPE_SZ)
+    // A pipe of 1 MB rather than 64 kB: fewer, larger reads (refused by some kernels: no matter).
+    if (position < 0 && errno == ESPIPE) fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+    source.readNext = [fd](char* out, std::size_t n, bool& ended) -> std::size_t {
+        // A tenth of a second at most, so that the reading can stop while a stream stays silent.
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR) failedRead(errno);
+        if (polled <= 0) return 0;
+        const ssize_t got = read(fd, out, n);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+        if (got < 0) failedRead(errno);
+        ended = got == 0;
+        return static_cast<std::size_t>(got);
     };
     return source;
 }

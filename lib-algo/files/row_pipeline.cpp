@@ -3,6 +3,7 @@
 #include "../algo/exactness.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -30,6 +31,7 @@ constexpr std::size_t kStreamReadBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastStreamReadBytes = std::size_t{64} << 10;
 constexpr unsigned kMostThreads = 256;
 constexpr std::chrono::milliseconds kCheckEvery{100};
+using Clock = std::chrono::steady_clock;
 constexpr std::size_t kExtendBytes = std::size_t{64} << 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -228,6 +230,19 @@ public:
 
     const std::atomic<bool>& stopping() const { return stoppingFlag_; }
 
+    // For the producer, after each read: wakes the calling thread to ask carryOn, every tenth of
+    // a second at most.
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        if (now - lastTick_ < kCheckEvery) return;
+        lastTick_ = now;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ticked_ = true;
+        }
+        done_.notify_one();
+    }
+
 private:
     void stop() {
         {
@@ -247,13 +262,19 @@ private:
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 const auto ready = [&] { return stopping_ || slot.done || (known_ && k >= available_); };
-                // A stream may give nothing for long (an endless line, a FIFO that stays open).
-                while (!done_.wait_for(lock, kCheckEvery, ready)) {
-                    if (!options_.carryOn) continue;
-                    lock.unlock();
-                    wanted = options_.carryOn();
-                    lock.lock();
-                    if (!wanted) break;
+                // A stream may give no chunk for long (an endless line, a FIFO that stays open):
+                // its reading thread ticks meanwhile.
+                for (;;) {
+                    done_.wait(lock, [&] { return ready() || ticked_; });
+                    const bool check = ticked_ || Clock::now() - lastCheck_ >= kCheckEvery;
+                    ticked_ = false;
+                    if (check && options_.carryOn) {
+                        lock.unlock();
+                        wanted = options_.carryOn();
+                        lastCheck_ = Clock::now();
+                        lock.lock();
+                    }
+                    if (ready() || !wanted) break;
                 }
                 if (stopping_ || !slot.done || !wanted) {
                     read.stopped = !wanted;
@@ -373,6 +394,9 @@ private:
     std::condition_variable freed_;
     bool stopping_ = false;
     std::atomic<bool> stoppingFlag_{false};
+    bool ticked_ = false;
+    Clock::time_point lastTick_ = Clock::now();   // the producer's
+    Clock::time_point lastCheck_ = Clock::now();  // the calling thread's
     std::exception_ptr failure_;
     std::uint64_t available_ = 0;  // chunks that can be parsed
     bool known_ = false;           // available_ is the count of chunks
@@ -418,10 +442,11 @@ void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t c
         }
         return true;
     };
-    for (;;) {
-        const std::size_t got = source.readNext(block.get(), blockBytes, pipeline.stopping());
-        if (got == 0) break;
-        if (!take(stream.feed(std::string_view(block.get(), got)))) return;
+    for (bool ended = false; !ended;) {
+        if (pipeline.stopping().load()) return;
+        const std::size_t got = source.readNext(block.get(), blockBytes, ended);
+        pipeline.tick();
+        if (got > 0 && !take(stream.feed(std::string_view(block.get(), got)))) return;
     }
     if (pipeline.stopping().load() || !take(stream.finish())) return;
     if (slot != nullptr) pipeline.offer();

@@ -249,14 +249,13 @@ TEST(RowPipeline, anEndlessStreamStopsWhenTheSinkOrCarryOnSaysSo) {
     // An endless line of digits: one over-long slot, then nothing more ever; and a stream that
     // stays silent, as a FIFO kept open. The reading thread stops though neither ends.
     scanfiles::ByteSource endless;
-    endless.readNext = [](char* out, std::size_t n, const std::atomic<bool>& stopping) -> std::size_t {
-        if (stopping.load()) return 0;
+    endless.readNext = [](char* out, std::size_t n, bool&) -> std::size_t {
         std::memset(out, '7', n);
         return n;
     };
     scanfiles::ByteSource silent;
-    silent.readNext = [](char*, std::size_t, const std::atomic<bool>& stopping) -> std::size_t {
-        while (!stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    silent.readNext = [](char*, std::size_t, bool&) -> std::size_t {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return 0;
     };
     struct Case {

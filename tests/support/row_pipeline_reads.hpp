@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -37,10 +36,11 @@ inline scanfiles::ByteSource memoryBytes(const std::string& text, std::size_t st
         };
     } else {
         auto at = std::make_shared<std::size_t>(0);
-        source.readNext = [&text, at, streamBlock](char* out, std::size_t n, const std::atomic<bool>&) {
+        source.readNext = [&text, at, streamBlock](char* out, std::size_t n, bool& ended) {
             const std::size_t got = std::min({n, streamBlock, text.size() - *at});
             std::memcpy(out, text.data() + *at, got);
             *at += got;
+            ended = got == 0;
             return got;
         };
     }

@@ -8,7 +8,6 @@
 // At most `chunksInFlight` chunks are held at a time, whatever the input holds.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,8 +41,9 @@ struct ByteSource {
     // threads at once. Throws std::system_error.
     std::function<std::size_t(std::uint64_t offset, char* out, std::size_t n)> readAt;
     std::uint64_t size = 0;  // with readAt: the file's size
-    // Without readAt: the next bytes into out, 0 at the end (or soon after `stopping` is set).
-    std::function<std::size_t(char* out, std::size_t n, const std::atomic<bool>& stopping)> readNext;
+    // Without readAt: the next bytes into out, waiting about a tenth of a second at most: 0 with
+    // `ended` set at the end, 0 without it when nothing came meanwhile.
+    std::function<std::size_t(char* out, std::size_t n, bool& ended)> readNext;
 };
 
 // The bytes of an open file descriptor (not closed; a stream is read from its position): read at
