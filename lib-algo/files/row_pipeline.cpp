@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -39,9 +40,33 @@ void require(bool holds, const char* message) {
     if (!holds) throw std::invalid_argument(message);
 }
 
-// One chunk's work: its input (stream text, or nothing for ranges read by the worker), and its batch.
+// Bytes read from a file, not zeroed first; growing keeps them.
+class ReadBytes {
+public:
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            const std::size_t capacity = std::max(size, 2 * capacity_);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// One chunk's work: its input (stream text, or the bytes a worker reads), and its batch.
 struct Slot {
-    std::string text;           // stream: whole lines; file: the bytes read
+    std::string text;           // stream: whole lines
+    ReadBytes bytes;            // a file's range, or .npy values to convert
     bool overlongAfter = false; // stream: one over-long line follows the text
     RowBatch batch;
     std::uint64_t lines = 0;    // counted where parsed
@@ -107,11 +132,11 @@ public:
         // From the byte before the range (whether a line ends there) to the byte after it (a \n
         // that belongs to a \r at its end).
         const std::uint64_t from = a > firstStart_ ? a - 1 : a;
-        std::string& bytes = slot.text;
+        ReadBytes& bytes = slot.bytes;
         bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(b + 1, end_) - from));
-        bytes.resize(source_.readAt(from, &bytes[0], bytes.size()));
+        bytes.resize(source_.readAt(from, bytes.data(), bytes.size()));
         const std::uint64_t readEnd = from + bytes.size();
-        const auto at = [&](std::uint64_t position) { return bytes[static_cast<std::size_t>(position - from)]; };
+        const auto at = [&](std::uint64_t position) { return bytes.data()[position - from]; };
 
         // The first line end in [first, last) (file offsets), or last.
         const auto lineEndFrom = [&](std::uint64_t first, std::uint64_t last) {
@@ -148,17 +173,16 @@ public:
             }
         }
         const std::uint64_t textEnd = overlong ? lastStart : std::min(stop + 1, from + bytes.size());
-        parseLines(std::string_view(bytes).substr(static_cast<std::size_t>(start - from),
-                                                  static_cast<std::size_t>(textEnd - start)),
-                   overlong, slot);
+        parseLines(std::string_view(bytes.data() + (start - from), static_cast<std::size_t>(textEnd - start)), overlong,
+                   slot);
     }
 
 private:
     // More of the file after `bytes`, which starts at `from`; false at its end.
-    bool extend(std::string& bytes, std::uint64_t from) const {
+    bool extend(ReadBytes& bytes, std::uint64_t from) const {
         const std::size_t had = bytes.size();
         bytes.resize(had + kExtendBytes);
-        const std::size_t got = source_.readAt(from + had, &bytes[had], kExtendBytes);
+        const std::size_t got = source_.readAt(from + had, bytes.data() + had, kExtendBytes);
         bytes.resize(had + got);
         return got > 0;
     }
@@ -503,9 +527,9 @@ PipelineRead readNpyRows(const ByteSource& source, const NpyHeader& header, std:
         if (asStored) {
             rows = source.readAt(at, reinterpret_cast<char*>(into), wanted * rowBytes) / rowBytes;
         } else {
-            slot.text.resize(wanted * rowBytes);
-            rows = source.readAt(at, &slot.text[0], slot.text.size()) / rowBytes;
-            npyRowsToSamples(reinterpret_cast<const unsigned char*>(slot.text.data()), rows, header.doubles, into);
+            slot.bytes.resize(wanted * rowBytes);
+            rows = source.readAt(at, slot.bytes.data(), slot.bytes.size()) / rowBytes;
+            npyRowsToSamples(reinterpret_cast<const unsigned char*>(slot.bytes.data()), rows, header.doubles, into);
         }
         batch.rows = rows;
         batch.scans = rows;
