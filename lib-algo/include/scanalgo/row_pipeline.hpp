@@ -58,12 +58,13 @@ struct PipelineOptions {
     std::uint64_t maxRows = std::numeric_limits<std::uint64_t>::max();  // slots delivered at most
     // Run on the thread that parsed a batch, once its numbers are final (such as its analysis).
     std::function<void(RowBatch&)> work;
-    // Called on the calling thread every tenth of a second while it waits for a batch; false stops
-    // the reading (as when the user interrupts it).
+    // Called on the calling thread about every tenth of a second while it waits (after a chunk of
+    // a file; while a stream's reading thread reads or waits, even if no line ends); false stops
+    // the reading, as when the user interrupts it.
     std::function<bool()> carryOn;
     // Where the good scans go, if given: scan i of the input (from 0) to output + 1200 i, written
-    // on the parsing threads (.npy rows read straight there), those from outputScans on dropped;
-    // batches then hold their scans there, not in their own samples, before `work` runs.
+    // on the parsing threads (.npy rows read straight there) before `work` runs, those from
+    // outputScans on dropped; a batch's scans are then read from there, not from its samples.
     float* output = nullptr;
     std::uint64_t outputScans = 0;
 };
@@ -84,7 +85,7 @@ PipelineRead readTextRows(const ByteSource& source, std::uint64_t offset, std::u
                           const PipelineOptions& options, const BatchSink& sink);
 
 // Rows firstRow … firstRow + count - 1 of a .npy file with this header (source.readAt needed),
-// read straight into the batches' arrays. Fewer when the file ends before them: the batch cut
+// read straight into the batches' arrays (or the output). Fewer when the file ends before them: the batch cut
 // short is the last.
 PipelineRead readNpyRows(const ByteSource& source, const NpyHeader& header, std::uint64_t firstRow,
                          std::uint64_t count, const PipelineOptions& options, const BatchSink& sink);
