@@ -54,14 +54,11 @@ def _line_start(text, line):
     return at
 
 
-def reader_alone(data, rows):
-    """Seconds for the reader on one thread over the CSV's bytes in memory, fed in 1 MiB blocks."""
-    view = memoryview(data)
+def reader_alone(path, rows):
+    """Seconds for the reader on one thread over the CSV (in the page cache), through the row pipeline."""
     began = time.perf_counter()
-    reader = _core.TextRows(0, 1, rows, len(data))
-    for at in range(0, len(data), 1 << 20):
-        reader.feed(view[at : at + (1 << 20)])
-    scans, failures = reader.finish()
+    with open(path, "rb") as stream:
+        scans, failures = _core.read_text_rows(stream.fileno(), 0, 1, rows, 1)
     took = time.perf_counter() - began
     assert len(scans) == rows and not failures
     return took
@@ -94,8 +91,7 @@ def main():
     clusters = []
     try:
         csv, npy = write_inputs(os.path.abspath(options.folder), options.rows)
-        with open(csv, "rb") as stream:
-            data = stream.read()
+        csv_bytes = os.path.getsize(csv)
         for workers in WORKERS:
             cluster = distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                                dashboard_address="127.0.0.1:0", host="127.0.0.1")
@@ -105,7 +101,7 @@ def main():
             on_cluster(client, csv, options.rows)
         rounds = []
         for number in range(options.rounds):
-            measured = {"reader": reader_alone(data, options.rows)}
+            measured = {"reader": reader_alone(csv, options.rows)}
             if options.cpp_bench:
                 measured["cpp"] = cpp_reader_rate(options.cpp_bench)
             for workers, _, client in clusters:
@@ -119,7 +115,7 @@ def main():
         for path in (csv, npy):
             if path and os.path.exists(path):
                 os.remove(path)
-    table = report(rounds, options.rows, len(data))
+    table = report(rounds, options.rows, csv_bytes)
     print(table)
     if options.out:
         with open(options.out, "w") as out:
@@ -140,7 +136,7 @@ def report(rounds, rows, csv_bytes):
         "",
         "| the reader alone, one thread | s | MB/s | target |",
         "|---|---:|---:|---|",
-        f"| scananalysis._core.TextRows, from memory in 1 MiB blocks | {reader:.2f} | {csv_bytes / reader / 1e6:,.0f} | "
+        f"| scananalysis._core.read_text_rows, threads=1, from the file in the page cache | {reader:.2f} | {csv_bytes / reader / 1e6:,.0f} | "
         f"≥ 700 MB/s: {'met' if csv_bytes / reader / 1e6 >= 700 else 'NOT met'} |",
     ]
     if all("cpp" in r for r in rounds):

@@ -1,7 +1,7 @@
 // The text reader against a plain reference, on random and mutated lines. The first input byte
 // picks the form (scan file or rows), how the bytes are fed (block size) and whether each line
 // gets 1199 more numbers (so that short inputs make whole rows). Every input is fed in blocks
-// and whole; both must agree. For lines of plain ASCII the reference decides alone: a simple
+// and whole, and files of rows through the row pipeline on several threads; all must agree. For lines of plain ASCII the reference decides alone: a simple
 // tokenizer, the grammar by hand, strtof for the value (correctly rounded in glibc), and the
 // messages built from them; the reader must give the same floats bit for bit, or the same refusal.
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "row_pipeline_reads.hpp"
 #include "scan_text_blocks.hpp"
 #include <scanalgo/line_stream.hpp>
 #include <scanalgo/scan_text.hpp>
@@ -43,6 +44,12 @@ std::vector<std::uint32_t> bitsOf(const float* samples, std::size_t count) {
 }
 
 // --- the reader, fed in blocks ---
+
+std::vector<Outcome> asOutcomes(const std::vector<scantest::RowOutcome>& rows) {
+    std::vector<Outcome> outcomes;
+    for (const auto& row : rows) outcomes.push_back({row.scan, row.line, row.message, row.bits});
+    return outcomes;
+}
 
 std::vector<Outcome> readRows(const std::string& text, std::size_t block) {
     std::vector<Outcome> outcomes;
@@ -314,6 +321,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rows) {
         const auto read = readRows(text, block);
         FUZZ_CHECK(read == readRows(text, text.size() + 1));
+        // In parallel, at offsets and as a stream, with chunks that cut anywhere.
+        for (const std::size_t streamBlock : {std::size_t{0}, block}) {
+            scantest::PipelineRun run;
+            run.threads = 1 + (flags >> 2) % 3;
+            run.chunkBytes = 128 * block + 1;
+            run.streamBlock = streamBlock;
+            FUZZ_CHECK(asOutcomes(scantest::pipelineRows(text, run)) == read);
+        }
         checkRows(text, read);
     } else {
         const auto read = readScan(text, block);

@@ -8,6 +8,16 @@
 
 namespace scanfiles {
 
+inline bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The first \n or \r in [from, last), or last: \r is looked for only before the first \n.
+inline const char* firstLineEnd(const char* from, const char* last) {
+    const void* newLine = std::memchr(from, '\n', static_cast<std::size_t>(last - from));
+    const char* end = newLine == nullptr ? last : static_cast<const char*>(newLine);
+    const void* ret = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+    return ret == nullptr ? end : static_cast<const char*>(ret);
+}
+
 struct LineCursor {
     const char* last;
     const char* nextNewLine = nullptr;

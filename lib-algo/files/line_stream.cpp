@@ -4,18 +4,13 @@
 
 #include <scanalgo/scan_text.hpp>
 
+#include "line_cursor.hpp"
+
 namespace scanfiles {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-const char* firstLineEnd(const char* p, const char* last) {
-    while (p < last && !isLineEnd(*p)) ++p;
-    return p;
-}
 
 const char* lastLineEnd(const char* first, const char* last) {
     for (const char* p = last; p > first; --p) {

@@ -6,7 +6,7 @@ every result is bit-identical to the Java one.
     analyze(scans, *, threads=None, dim=None) -> Analysis (a Dataset for an xarray DataArray)
     advise(scans, *, variant, gain, threshold, target) -> Advice
     plot(analysis, index=0, ax=None) -> matplotlib Axes
-    read_scans(path, *, rows=False) -> (scans, failures): a stored file, read as the tool reads it
+    read_scans(path, *, rows=False, threads=None) -> (scans, failures): a stored file, read as the tool reads it
 
 Units and indices. A scan is 1200 samples, one per scan position 0..1199, in
 the scanner's counts. Its display curve has 250 points: display index k

@@ -1,7 +1,9 @@
 """Stored scans read through the extension's reader (scan-files), exactly as the command-line
 tool reads them: its two text formats (a scan file, or one scan per line) and .npy files of
-<f4 or <f8 values, shape (1200,) or (N, 1200), C order. Python only moves the bytes, a block
-at a time; memory stays bounded whatever the file holds.
+<f4 or <f8 values, shape (1200,) or (N, 1200), C order. Files of rows and .npy files are read
+and parsed by the extension on native threads (scan-files' row pipeline); for the sizing of
+files and for scan files Python moves the bytes, a block at a time. Memory stays bounded
+whatever the file holds, but for the scans returned.
 """
 import os
 from dataclasses import dataclass
@@ -9,6 +11,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
+from ._arguments import positive_int
 
 SAMPLES = _core.SCAN_SAMPLES
 NO_ROWS_MESSAGE = _core.NO_ROWS_MESSAGE
@@ -49,12 +52,10 @@ def npy_layout(stream) -> NpyLayout:
     return NpyLayout(doubles, rows, data_offset)
 
 
-def npy_rows(stream, layout: NpyLayout, first_row: int, count: int) -> np.ndarray:
-    """Rows first_row … first_row + count - 1 as float32 (k, 1200); fewer when the file ends before them."""
-    raw = bytearray(count * layout.row_bytes)
-    stream.seek(layout.data_offset + first_row * layout.row_bytes)
-    got = stream.readinto(raw)
-    return _core.npy_samples(memoryview(raw)[: got - got % layout.row_bytes], layout.doubles)
+def npy_rows(stream, layout: NpyLayout, first_row: int, count: int, threads=1) -> np.ndarray:
+    """Rows first_row … first_row + count - 1 as float32 (k, 1200), read on `threads` threads (None:
+    the usable CPUs); fewer when the file ends before them."""
+    return _core.read_npy_rows(stream.fileno(), layout.doubles, layout.data_offset, first_row, count, threads)
 
 
 def _blocks(stream):
@@ -75,14 +76,11 @@ def text_row_starts(stream, every: int) -> tuple:
     return index.finish()
 
 
-def text_rows(stream, offset: int, line: int, count: int) -> tuple:
-    """Up to count rows from the row starting at (offset, line), the stream there:
-    (scans float32 (k, 1200), [(row, line, message), …]); rows count from 0, failed ones included."""
-    reader = _core.TextRows(offset, line, count, max(0, os.fstat(stream.fileno()).st_size - offset))
-    for block in _blocks(stream):
-        if not reader.feed(block):
-            break
-    return reader.finish()
+def text_rows(stream, offset: int, line: int, count: int, threads=1) -> tuple:
+    """Up to count rows from the row starting at (offset, line), read on `threads` threads (None: the
+    usable CPUs): (scans float32 (k, 1200), [(row, line, message), …]); rows count from 0, failed
+    ones included. A regular file is read at offsets; anything else as a stream from its position."""
+    return _core.read_text_rows(stream.fileno(), offset, line, count, threads)
 
 
 def scan_file(stream) -> tuple:
@@ -109,11 +107,13 @@ def decimals_to_float32(tokens) -> np.ndarray:
     return values
 
 
-def read_scans(path, *, rows=False) -> tuple:
+def read_scans(path, *, rows=False, threads=None) -> tuple:
     """The scans of one stored file, read exactly as the command-line tool reads it.
 
     path: a .npy file (<f4 or <f8, shape (1200,) or (N, 1200), C order), or a text file in the
     tool's format: one scan of 1200 numbers, or with rows=True one scan per line.
+    threads: how many native threads read and parse a .npy file or a file of rows (None: the
+    usable CPUs); the scans and failures are the same for any count. The GIL is released meanwhile.
     Returns (scans, failures): scans float32 of shape (N, 1200) in file order, and a message
     for each scan (or the whole file) that could not be read, naming the file and the line as
     the tool does. A bad row never hides the others. OSError (FileNotFoundError, PermissionError,
@@ -124,19 +124,21 @@ def read_scans(path, *, rows=False) -> tuple:
         raise TypeError(f"path must be str or os.PathLike of str, not {type(source).__name__}")
     if not isinstance(rows, bool):
         raise TypeError(f"rows must be True or False, not {rows!r}")
+    if threads is not None:
+        threads = positive_int("threads", threads, "an int or None")
     with open(source, "rb") as stream:
         if is_npy(source):
             try:
                 layout = npy_layout(stream)
             except ValueError as error:
                 return np.empty((0, SAMPLES), dtype=np.float32), [labelled(source, 0, str(error))]
-            return npy_rows(stream, layout, 0, layout.scans), []
+            return npy_rows(stream, layout, 0, layout.scans, threads), []
         if not rows:
             samples, failure = scan_file(stream)
             if failure is not None:
                 return np.empty((0, SAMPLES), dtype=np.float32), [labelled(source, *failure)]
             return samples.reshape(1, SAMPLES), []
-        scans, failures = text_rows(stream, 0, 1, 2**62)
+        scans, failures = text_rows(stream, 0, 1, 2**62, threads)
         messages = [labelled(source, line, message) for _, line, message in failures]
         if len(scans) == 0 and not failures:
             messages.append(labelled(source, 0, NO_ROWS_MESSAGE))

@@ -1,13 +1,22 @@
-// The readers of stored scans (scan-files) for the cluster driver and read_scans: the caller
-// moves the bytes (blocks of a file as it reads them); parsing runs here without the GIL.
-#include <memory>
+// The readers of stored scans (scan-files) for the cluster driver and read_scans: files of rows
+// and .npy files are read here from an open descriptor through the row pipeline; the sizing of
+// files and scan files get the blocks from the caller. Parsing runs without the GIL.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include <scanalgo/bulk_analysis.hpp>
 #include <scanalgo/line_stream.hpp>
 #include <scanalgo/npy_scans.hpp>
 #include <scanalgo/row_index.hpp>
+#include <scanalgo/row_pipeline.hpp>
 #include <scanalgo/scan_geometry.hpp>
 #include <scanalgo/scan_text.hpp>
 #include <scanalgo/text_number.hpp>
@@ -29,40 +38,46 @@ std::string_view bytesOf(const py::buffer& block, py::buffer_info& info) {
     return {static_cast<const char*>(info.ptr), static_cast<std::size_t>(info.size)};
 }
 
-// Room for scans, not zeroed first (the parser writes every sample it keeps).
+// Room for scans, not zeroed first (the parser writes every sample it keeps). realloc, so that
+// growing and the final fitting move pages rather than copy them where the C library can.
 class ScanBuffer {
 public:
-    float* row(std::size_t index) { return samples_.get() + index * kSamples; }
+    ScanBuffer() = default;
+    ScanBuffer(const ScanBuffer&) = delete;
+    ScanBuffer& operator=(const ScanBuffer&) = delete;
+    ~ScanBuffer() { std::free(samples_); }
+
+    float* row(std::size_t index) { return samples_ + index * kSamples; }
     std::size_t rows() const { return rows_; }
 
-    // At least `wanted` rows; growing keeps the first `kept`.
-    void reserve(std::size_t wanted, std::size_t kept) {
+    // At least `wanted` rows, the first ones kept.
+    void reserve(std::size_t wanted) {
         if (wanted <= rows_) return;
-        std::unique_ptr<float[]> grown(new float[wanted * kSamples]);
-        if (kept > 0) std::copy_n(samples_.get(), kept * kSamples, grown.get());
-        samples_ = std::move(grown);
-        rows_ = wanted;
+        resize(wanted);
     }
 
-    // A float32 array of shape (rows, 1200) that takes over the buffer (copied only if it is
-    // far larger than the rows, so that no array holds much more than its scans).
+    // A float32 array of shape (rows, 1200) that takes over the buffer, fitted to its rows.
     py::array_t<float> release(std::size_t rows) {
-        if (!samples_ || rows_ > rows + rows / 4 + 16) {
-            std::unique_ptr<float[]> fitted(new float[std::max<std::size_t>(rows, 1) * kSamples]);
-            if (rows > 0) std::copy_n(samples_.get(), rows * kSamples, fitted.get());
-            samples_ = std::move(fitted);
-        }
-        float* owned = samples_.release();
+        resize(std::max<std::size_t>(rows, 1));
+        float* owned = samples_;
+        samples_ = nullptr;
         rows_ = 0;
-        py::capsule free(owned, [](void* held) { delete[] static_cast<float*>(held); });
+        py::capsule free(owned, [](void* held) { std::free(held); });
         return py::array_t<float>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(kSamples)}, owned, free);
     }
 
 private:
-    std::unique_ptr<float[]> samples_;
+    void resize(std::size_t rows) {
+        if (rows > std::numeric_limits<std::size_t>::max() / (kSamples * sizeof(float))) throw std::bad_alloc();
+        void* grown = std::realloc(samples_, rows * kSamples * sizeof(float));
+        if (grown == nullptr) throw std::bad_alloc();
+        samples_ = static_cast<float*>(grown);
+        rows_ = rows;
+    }
+
+    float* samples_ = nullptr;
     std::size_t rows_ = 0;
 };
-
 
 py::list failureList(const std::vector<scanfiles::LineFailure>& failures) {
     py::list list;
@@ -70,89 +85,117 @@ py::list failureList(const std::vector<scanfiles::LineFailure>& failures) {
     return list;
 }
 
-// Up to max_rows rows of a file of rows, from a line start (offset, line number).
-class TextRows {
-public:
-    // expectedBytes: how much text will be fed, if known: room for the rows it can hold is
-    // reserved at once (a row of 1200 numbers takes at least 2400 bytes).
-    TextRows(std::uint64_t offset, std::uint64_t line, std::size_t maxRows, std::uint64_t expectedBytes)
-        : stream_(offset), line_(line), maxRows_(maxRows), firstRows_(std::min<std::uint64_t>(
-                                                              maxRows, std::max<std::uint64_t>(expectedBytes / (2 * kSamples) + 1, 8192))) {}
+// The pipeline's options for a front end: threads (None: the usable CPUs), at most max_rows slots.
+scanfiles::PipelineOptions pipelineOptions(const py::object& threads, std::uint64_t maxRows) {
+    scanfiles::PipelineOptions options;
+    if (!threads.is_none()) {
+        const long count = threads.cast<long>();
+        if (count < 1) throw py::value_error("threads must be at least 1, or None for the usable CPUs");
+        options.threads = static_cast<unsigned>(std::min<long>(count, 256));
+    } else {
+        options.threads = scanalgo::usableThreadCount();
+    }
+    options.maxRows = maxRows;
+    return options;
+}
 
-    // Takes the next block; false once max_rows rows are read (the rest need not be fed).
-    bool feed(const py::buffer& block) {
-        py::buffer_info info;
-        const std::string_view bytes = bytesOf(block, info);
-        py::gil_scoped_release unlocked;
-        for (const auto& chunk : stream_.feed(bytes)) take(chunk);
-        return rows_ < maxRows_;
+// What the batches of a reading add up to: the good scans packed, the failures in order.
+struct Gathered {
+    ScanBuffer samples;
+    std::size_t scans = 0;
+    std::vector<scanfiles::LineFailure> failures;
+    bool interrupted = false;
+    bool direct = false;  // the parsing threads write the scans into `samples`
+
+    // Room for `rows` scans, written straight there by the parsing threads: all the input can hold.
+    void writeDirectly(std::size_t rows, scanfiles::PipelineOptions& options) {
+        samples.reserve(std::max<std::size_t>(rows, 1));
+        options.output = samples.row(0);
+        options.outputScans = rows;
+        direct = true;
     }
 
-    // After the last block: (scans, failures): the rows that were read, float32 (k, 1200), and
-    // (row, line, message) for each that was not; rows count from 0, failed ones included.
-    py::tuple finish() {
-        {
-            py::gil_scoped_release unlocked;
-            for (const auto& chunk : stream_.finish()) take(chunk);
-            compact();
-        }
-        const std::size_t scans = rows_ - failures_.size();
-        py::list failures = failureList(failures_);
-        return py::make_tuple(samples_.release(scans), failures);
-    }
-
-private:
-    void take(const scanfiles::LineChunk& chunk) {
-        if (rows_ == maxRows_) return;
-        if (chunk.overlong) {
-            grow();
-            failures_.push_back({rows_++, line_++, scanfiles::overlongLineMessage()});
-            return;
-        }
-        std::string_view text = chunk.text;
-        while (!text.empty() && rows_ < maxRows_) {
-            grow();
-            const std::size_t room = std::min(samples_.rows() - rows_, maxRows_ - rows_);
-            std::vector<scanfiles::LineFailure> failures;
-            const auto parsed = scanfiles::parseRows(text, line_, samples_.row(rows_), room, failures);
-            for (auto& failure : failures) {
-                failure.row += rows_;
-                failures_.push_back(std::move(failure));
+    // Each batch appended; the reading stops on a pending signal such as Ctrl-C (checked after each
+    // batch and while waiting for one).
+    scanfiles::BatchSink sink() {
+        return [this](scanfiles::RowBatch& batch) {
+            if (!direct) {
+                if (scans + batch.scans > samples.rows()) samples.reserve(std::max(scans + batch.scans, 2 * samples.rows()));
+                std::memcpy(samples.row(scans), batch.scan(0), batch.scans * kSamples * sizeof(float));
             }
-            rows_ += parsed.rows;
-            line_ = parsed.nextLine;
-            text.remove_prefix(parsed.consumed);
-        }
+            scans += batch.scans;
+            for (auto& failure : batch.failures) failures.push_back(std::move(failure));
+            return carryOn();
+        };
     }
 
-    // Room for one more row at least: the expected rows at once, then twice as many as so far.
-    void grow() {
-        if (rows_ < samples_.rows()) return;
-        samples_.reserve(std::min(maxRows_, std::max(firstRows_, 2 * rows_)), rows_);
+    // Whether no signal is pending; with one, its exception is set and the reading stops.
+    bool carryOn() {
+        py::gil_scoped_acquire locked;
+        interrupted = PyErr_CheckSignals() != 0;
+        return !interrupted;
     }
-
-    // The failed rows' slots removed.
-    void compact() {
-        std::size_t kept = 0;
-        std::size_t nextFailure = 0;
-        for (std::size_t row = 0; row < rows_; ++row) {
-            if (nextFailure < failures_.size() && failures_[nextFailure].row == row) {
-                ++nextFailure;
-                continue;
-            }
-            if (kept != row) std::copy_n(samples_.row(row), kSamples, samples_.row(kept));
-            ++kept;
-        }
-    }
-
-    scanfiles::LineStream stream_;
-    std::uint64_t line_;
-    std::size_t maxRows_;
-    std::size_t firstRows_;
-    std::size_t rows_ = 0;
-    ScanBuffer samples_;
-    std::vector<scanfiles::LineFailure> failures_;
 };
+
+// Runs read(source of fd, gathered) without the GIL: a failed read raises OSError with its errno,
+// a signal its exception, once the threads have stopped.
+template <class Read>
+void gather(int fd, Gathered& gathered, const Read& read) {
+    int error = 0;
+    try {
+        py::gil_scoped_release unlocked;
+        read(scanfiles::descriptorBytes(fd), gathered);
+    } catch (const std::system_error& failure) {
+        error = failure.code().value();
+    }
+    if (gathered.interrupted) throw py::error_already_set();
+    if (error != 0) {
+        errno = error;
+        PyErr_SetFromErrno(PyExc_OSError);
+        throw py::error_already_set();
+    }
+}
+
+// Up to max_rows rows of a file of rows from a line start (offset, line number), read from the
+// open descriptor fd (at offsets if it is a regular file, else from its position as a stream):
+// (scans float32 (k, 1200), [(row, line, message), …]); rows count from 0, failed ones included.
+py::tuple readTextRows(int fd, std::uint64_t offset, std::uint64_t line, std::uint64_t maxRows, const py::object& threads) {
+    scanfiles::PipelineOptions options = pipelineOptions(threads, maxRows);
+    Gathered gathered;
+    gather(fd, gathered, [&](const scanfiles::ByteSource& source, Gathered& into) {
+        // Room for every good row the file can hold, at once (a good row takes at least 2399
+        // bytes); only the pages written are used, and the rest goes when the array is fitted.
+        if (source.readAt) {
+            const std::uint64_t bytes = source.size > offset ? source.size - offset : 0;
+            into.writeDirectly(static_cast<std::size_t>(std::min<std::uint64_t>(maxRows, bytes / (2 * kSamples - 1) + 1)), options);
+        }
+        options.carryOn = [&into] { return into.carryOn(); };
+        scanfiles::readTextRows(source, offset, line, options, into.sink());
+    });
+    py::list failed = failureList(gathered.failures);
+    return py::make_tuple(gathered.samples.release(gathered.scans), failed);
+}
+
+// Rows first_row … first_row + count - 1 of a .npy file (its header's doubles and data_offset)
+// from the regular file open as fd; fewer when the file ends before them.
+py::array_t<float> readNpyRows(int fd, bool doubles, std::uint64_t dataOffset, std::uint64_t firstRow,
+                               std::uint64_t count, const py::object& threads) {
+    scanfiles::PipelineOptions options = pipelineOptions(threads, count);
+    scanfiles::NpyHeader header;
+    header.doubles = doubles;
+    header.rows = static_cast<std::int64_t>(std::min<std::uint64_t>(firstRow + count, std::numeric_limits<std::int64_t>::max()));
+    header.dataOffset = dataOffset;
+    Gathered gathered;
+    gather(fd, gathered, [&](const scanfiles::ByteSource& source, Gathered& into) {
+        if (!source.readAt) throw std::invalid_argument("a .npy file is read from a regular file");
+        const std::uint64_t rowBytes = scanfiles::npyScanBytes(header);
+        const std::uint64_t start = dataOffset + firstRow * rowBytes;
+        into.writeDirectly(static_cast<std::size_t>(std::min(count, source.size > start ? (source.size - start) / rowBytes : 0)), options);
+        options.carryOn = [&into] { return into.carryOn(); };
+        scanfiles::readNpyRows(source, header, firstRow, count, options, into.sink());
+    });
+    return gathered.samples.release(gathered.scans);
+}
 
 // The rows of a whole file of rows: how many, and where every `every`-th starts.
 class TextRowIndex {
@@ -234,20 +277,6 @@ py::tuple npyHeader(const py::buffer& prefix, std::uint64_t fileBytes) {
     return py::make_tuple(read.header.doubles, read.header.rows, read.header.dataOffset);
 }
 
-py::array_t<float> npySamples(const py::buffer& raw, bool doubles) {
-    py::buffer_info info;
-    const std::string_view bytes = bytesOf(raw, info);
-    const std::size_t rowBytes = kSamples * (doubles ? 8 : 4);
-    const std::size_t rows = bytes.size() / rowBytes;
-    ScanBuffer samples;
-    samples.reserve(std::max<std::size_t>(rows, 1), 0);
-    {
-        py::gil_scoped_release unlocked;
-        scanfiles::npyRowsToSamples(reinterpret_cast<const unsigned char*>(bytes.data()), rows, doubles, samples.row(0));
-    }
-    return samples.release(rows);
-}
-
 // float32 of plain decimal tokens, correctly rounded as the text reader reads them (±inf beyond
 // the float range); ValueError names the first token that is not one.
 py::array_t<float> decimalsToFloat32(const std::vector<std::string>& tokens) {
@@ -268,11 +297,12 @@ void registerFiles(py::module_& module) {
     module.attr("MAX_LINE_BYTES") = scanfiles::kMaxLineBytes;
     module.attr("NPY_HEADER_READ_BYTES") = scanfiles::kNpyHeaderReadBytes;
     module.attr("NO_ROWS_MESSAGE") = scanfiles::noRowsMessage();
-    py::class_<TextRows>(module, "TextRows", "Up to max_rows rows of a file of rows, from a line start.")
-        .def(py::init<std::uint64_t, std::uint64_t, std::size_t, std::uint64_t>(), py::arg("offset"), py::arg("line"),
-             py::arg("max_rows"), py::arg("expected_bytes") = 0)
-        .def("feed", &TextRows::feed, py::arg("block"))
-        .def("finish", &TextRows::finish);
+    module.def("read_text_rows", &readTextRows, py::arg("fd"), py::arg("offset"), py::arg("line"), py::arg("max_rows"),
+               py::arg("threads") = py::none(),
+               "(scans, [(row, line, message), ...]): up to max_rows rows of a file of rows from a line start, read on threads.");
+    module.def("read_npy_rows", &readNpyRows, py::arg("fd"), py::arg("doubles"), py::arg("data_offset"), py::arg("first_row"),
+               py::arg("count"), py::arg("threads") = py::none(),
+               "Rows first_row ... of a .npy file as float32 scans of shape (k, 1200), read on threads.");
     py::class_<TextRowIndex>(module, "TextRowIndex", "The rows of a file of rows, and where every every-th starts.")
         .def(py::init<std::uint64_t>(), py::arg("every"))
         .def("feed", &TextRowIndex::feed, py::arg("block"))
@@ -285,8 +315,6 @@ void registerFiles(py::module_& module) {
                "(doubles, rows, data_offset) of a .npy file of scans; ValueError with the reason otherwise.");
     module.def("decimals_to_float32", &decimalsToFloat32, py::arg("tokens"),
                "float32 of plain decimal strings, correctly rounded (+-inf beyond the float range).");
-    module.def("npy_samples", &npySamples, py::arg("raw"), py::arg("doubles"),
-               "Whole rows of raw .npy values as float32 scans of shape (k, 1200).");
 }
 
 }  // namespace scanbindings

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "format_cases.hpp"
+#include "corpus_checks.hpp"
 #include "scan_text_blocks.hpp"
 #include <scanalgo/line_stream.hpp>
 #include <scanalgo/npy_scans.hpp>
@@ -23,26 +21,11 @@ using scantest::ExpectedOutcome;
 using scantest::FormatCase;
 
 constexpr std::size_t kSamples = 1200;
-
-std::vector<std::uint32_t> bitsOf(const float* samples) {
-    std::vector<std::uint32_t> bits(kSamples);
-    std::memcpy(bits.data(), samples, kSamples * sizeof(float));
-    return bits;
-}
-
-ExpectedOutcome failed(std::uint64_t line, std::string message) {
-    ExpectedOutcome outcome;
-    outcome.line = line;
-    outcome.message = std::move(message);
-    return outcome;
-}
-
-ExpectedOutcome scanned(const float* samples) {
-    ExpectedOutcome outcome;
-    outcome.scan = true;
-    outcome.bits = bitsOf(samples);
-    return outcome;
-}
+using scantest::bitsOf;
+using scantest::caseNames;
+using scantest::expectSame;
+using scantest::failed;
+using scantest::scanned;
 
 // What a front end gets from a file of rows fed in blocks of `block` bytes.
 std::vector<ExpectedOutcome> readRows(const std::string& input, std::size_t block) {
@@ -103,29 +86,6 @@ std::vector<ExpectedOutcome> readNpy(const std::string& input) {
     return outcomes;
 }
 
-void expectSame(const std::vector<ExpectedOutcome>& expected, const std::vector<ExpectedOutcome>& read,
-                const std::string& how) {
-    ASSERT_EQ(expected.size(), read.size()) << how;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(expected[i].scan, read[i].scan) << how << ", outcome " << i << ": " << read[i].message;
-        EXPECT_EQ(expected[i].line, read[i].line) << how << ", outcome " << i;
-        EXPECT_EQ(expected[i].message, read[i].message) << how << ", outcome " << i;
-        EXPECT_TRUE(expected[i].bits == read[i].bits) << how << ", outcome " << i << ": other samples";
-    }
-}
-
-// Listed while the tests are registered, so without exceptions; CorpusFolder checks it was found.
-std::vector<std::string> caseNames() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(SCAN_FORMAT_CASES, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (entry->path().extension() == ".case") names.push_back(entry->path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(CorpusFolder, holdsTheCases) { EXPECT_GE(caseNames().size(), 40u) << SCAN_FORMAT_CASES; }
 
 class FormatCorpus : public testing::TestWithParam<std::string> {};
@@ -148,14 +108,7 @@ TEST_P(FormatCorpus, readsAsTheCaseSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatCorpus, testing::ValuesIn(caseNames()),
-                         [](const testing::TestParamInfo<std::string>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FormatCorpus, testing::ValuesIn(caseNames()), scantest::caseTestName);
 
 std::string rowOf(int value, const char* separator) {
     std::string row;

@@ -1,0 +1,102 @@
+"""read_scans on native threads: a CSV of 200,000 assay-like scans (1200 numbers with one decimal
+a row) with rows=True, and the same scans as a .npy of float32, each read with threads=1 and
+threads=8 in alternating rounds, the files in the page cache; ratios are taken within each
+round, medians over the rounds. The files are written to --folder and deleted at the end.
+bench/read-scans-run.sh builds what it needs and runs it.
+
+    python read_scans_bench.py --folder DIR [--rows N] [--rounds N] [--out FILE] [--readme]
+"""
+import argparse
+import os
+import statistics
+import sys
+import time
+
+import scananalysis
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from distributed_bench import processor  # noqa: E402
+from readme_tables import write_table  # noqa: E402
+from reader_bench import write_inputs  # noqa: E402  (the reader benchmark's CSV and .npy)
+
+THREADS = (1, 8)
+
+
+def seconds(path, rows, threads):
+    """(wall seconds, CPU seconds of the process: user and system) of one read_scans."""
+    cpu = os.times()
+    began = time.perf_counter()
+    scans, failures = scananalysis.read_scans(path, rows=rows, threads=threads)
+    took = time.perf_counter() - began
+    after = os.times()
+    assert not failures and len(scans) > 0
+    return took, after.user + after.system - cpu.user - cpu.system
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--folder", required=True, help="where the CSV and the .npy are written (and deleted)")
+    parser.add_argument("--rows", type=int, default=200_000)
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--out")
+    parser.add_argument("--readme", action="store_true", help="also write the table into bench/README.md")
+    options = parser.parse_args()
+    os.makedirs(options.folder, exist_ok=True)
+    load_before = os.getloadavg()[1]
+    csv = npy = None
+    try:
+        csv, npy = write_inputs(os.path.abspath(options.folder), options.rows)
+        inputs = {"csv": (csv, True), "npy": (npy, False)}
+        for path, rows in inputs.values():  # the pages of the files and of a result, once
+            seconds(path, rows, 8)
+        rounds = []
+        for number in range(options.rounds):
+            # Alternating which thread count goes first, so that neither always runs after the other.
+            order = THREADS if number % 2 == 0 else THREADS[::-1]
+            measured = {(kind, k): seconds(path, rows, k) for kind, (path, rows) in inputs.items() for k in order}
+            rounds.append(measured)
+            print(f"round {number + 1}: " + ", ".join(f"{kind} {k}: {s[0]:.2f} s" for (kind, k), s in measured.items()),
+                  file=sys.stderr, flush=True)
+        sizes = {kind: os.path.getsize(path) for kind, (path, _) in inputs.items()}
+    finally:
+        for path in (csv, npy):
+            if path and os.path.exists(path):
+                os.remove(path)
+    table = report(rounds, options.rows, sizes, load_before)
+    print(table)
+    if options.out:
+        with open(options.out, "w") as out:
+            out.write(table)
+    if options.readme:
+        write_table("read-scans-benchmark", table)
+
+
+def report(rounds, rows, sizes, load_before):
+    median = statistics.median
+    targets = {"csv": 5.0, "npy": None}
+    lines = [
+        f"Machine: {processor()}, {os.cpu_count()} cores, shared with other work "
+        f"(load average {load_before:.1f} over the 5 minutes before the run, {os.getloadavg()[1]:.1f} at its end).",
+        "",
+        f"`scananalysis.read_scans` of {rows:,} assay-like scans: a CSV with rows=True ({sizes['csv'] / 1e6:,.0f} MB) "
+        f"and a .npy of float32 ({sizes['npy'] / 1e6:,.0f} MB), in the page cache. {len(rounds)} rounds, each reading "
+        "both with threads=1 and threads=8, the order alternating; medians, ratios taken within each round.",
+        "",
+        "| input | threads=1: s | MB/s | threads=8: s | MB/s | 8 ÷ 1 speedup | target | CPU s, 1 / 8 threads |",
+        "|---|---:|---:|---:|---:|---:|---|---:|",
+    ]
+    for kind in ("csv", "npy"):
+        one = median(r[(kind, 1)][0] for r in rounds)
+        eight = median(r[(kind, 8)][0] for r in rounds)
+        speedup = median(r[(kind, 1)][0] / r[(kind, 8)][0] for r in rounds)
+        cpu = f"{median(r[(kind, 1)][1] for r in rounds):.2f} / {median(r[(kind, 8)][1] for r in rounds):.2f}"
+        target = targets[kind]
+        verdict = "" if target is None else f"≥ {target:.0f}×: {'met' if speedup >= target else '**not met**'}"
+        lines.append(f"| {kind} | {one:.2f} | {sizes[kind] / one / 1e6:,.0f} | {eight:.2f} | "
+                     f"{sizes[kind] / eight / 1e6:,.0f} | {speedup:.2f} | {verdict} | {cpu} |")
+    lines.append("")
+    return "\n".join(lines)
+
+
+if __name__ == "__main__":
+    main()
