@@ -3,7 +3,7 @@
 // every glibc has. Each __wrap_NAME replaces NAME at link time (--wrap=NAME);
 // SCAN_OLD_GLIBC(NAME) binds a call to NAME's first version on this
 // architecture, which newer glibc keeps for old programs.
-#include "old_glibc_bindings.hpp"
+#include "glibc_wrappers.hpp"
 
 #include <dlfcn.h>
 #include <link.h>
