@@ -192,7 +192,7 @@ TEST(RowPipeline, anOutputGetsTheScansTheBatchesWouldHold) {
     // Room for all, for fewer than there are (the rest dropped), and a cut at maxRows.
     for (const std::uint64_t room : {std::uint64_t{100}, std::uint64_t{9}}) {
         for (const std::uint64_t maxRows : {std::uint64_t{1000}, std::uint64_t{17}}) {
-            std::vector<float> output(room * 1200, -1.0f);
+            std::vector<float> output(static_cast<std::size_t>(room) * 1200, -1.0f);
             scanfiles::PipelineOptions options;
             options.threads = 3;
             options.chunkBytes = 7000;
@@ -208,7 +208,7 @@ TEST(RowPipeline, anOutputGetsTheScansTheBatchesWouldHold) {
             const std::string how = "room " + std::to_string(room) + ", max rows " + std::to_string(maxRows);
             ASSERT_LE(scans, good.size()) << how;
             for (std::uint64_t i = 0; i < std::min(scans, room); ++i) {
-                EXPECT_TRUE(scantest::bitsOf(output.data() + i * 1200) == good[i]) << how << ", scan " << i;
+                EXPECT_TRUE(scantest::bitsOf(output.data() + i * 1200) == good[static_cast<std::size_t>(i)]) << how << ", scan " << i;
             }
         }
     }
@@ -240,7 +240,7 @@ TEST(RowPipeline, theHookRunsOnTheParsingThreadsWithTheFinalNumbers) {
     ASSERT_EQ(hooked.size(), delivered.size());
     ASSERT_FALSE(delivered.empty());
     for (std::size_t i = 0; i < delivered.size(); ++i) {
-        EXPECT_EQ(hooked[i], std::make_pair(delivered[i].row, delivered[i].line));
+        EXPECT_EQ(hooked[i], std::make_pair(std::uint64_t{delivered[i].row}, std::uint64_t{delivered[i].line}));
     }
     for (const auto id : hookThreads) EXPECT_NE(id, std::this_thread::get_id());
 }
