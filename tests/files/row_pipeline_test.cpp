@@ -117,6 +117,7 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
     // The line stream's cut (a stream read whole, in one chunk) against byte ranges and stream
     // chunks that split every line end, number and the BOM: chunks of a few bytes on a short text.
     // Stream blocks of 1 byte hand a line ending at \r and an empty line after it over apart.
+    // Every scan's line is kept too.
     struct Cut {
         std::string text;
         std::vector<std::size_t> chunks;
@@ -130,8 +131,10 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
         scantest::PipelineRun whole;
         whole.streamBlock = 1 << 20;
         whole.chunkBytes = cut.text.size() + 1;
+        whole.scanLines = true;
         const auto expected = scantest::pipelineRows(cut.text, whole);
         ASSERT_GE(expected.size(), 6u);
+        for (std::uint64_t row = 0; row < 3; ++row) EXPECT_EQ(expected[row].line, row + 1) << "the line after the BOM";
         for (const unsigned threads : kThreads) {
             for (const std::size_t chunk : cut.chunks) {
                 for (const std::size_t streamBlock : cut.streamBlocks) {
@@ -139,6 +142,7 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
                     run.threads = threads;
                     run.chunkBytes = chunk;
                     run.streamBlock = streamBlock;
+                    run.scanLines = true;
                     const auto read = scantest::pipelineRows(cut.text, run);
                     const std::string how = std::to_string(threads) + " threads, chunks of " + std::to_string(chunk) +
                                             ", stream blocks " + std::to_string(streamBlock);

@@ -27,6 +27,7 @@ struct RowBatch {
     std::size_t rows = 0;                // slots
     std::size_t scans = 0;               // good slots: rows - failures.size()
     std::vector<LineFailure> failures;   // row: the input's slot; line: the input's line number
+    std::vector<std::uint64_t> lines;    // with PipelineOptions::scanLines: each good slot's line
     std::unique_ptr<float[]> samples;    // 1200 per good slot, in slot order (not zeroed first)
     std::size_t capacity = 0;            // scans samples can hold
 
@@ -56,6 +57,8 @@ struct PipelineOptions {
     std::size_t npyRowsPerChunk = 256;        // at least 1
     std::size_t chunksInFlight = 0;           // 0: 2 threads + 2
     std::uint64_t maxRows = std::numeric_limits<std::uint64_t>::max();  // slots delivered at most
+    // Text: each good slot's line number kept in RowBatch::lines (rows are then parsed one by one).
+    bool scanLines = false;
     // Run on the thread that parsed a batch, once its numbers are final (such as its analysis).
     std::function<void(RowBatch&)> work;
     // Called on the calling thread about every tenth of a second while it waits (after a chunk of
