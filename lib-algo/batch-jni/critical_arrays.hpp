@@ -50,5 +50,7 @@ private:
 // Throws IllegalArgumentException (or NullPointerException for null) unless
 // `array` holds exactly `length` elements; `name` is the Java argument's name.
 void requireLength(JNIEnv* env, jarray array, std::size_t length, const char* name);
+// The same, for at least `length` elements.
+void requireRoom(JNIEnv* env, jarray array, std::size_t length, const char* name);
 
 }  // namespace scanbatch

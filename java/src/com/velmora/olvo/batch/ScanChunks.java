@@ -59,6 +59,18 @@ public final class ScanChunks {
         /** For {@link #rows}: the number of the line after the chunk's last; else 0. */
         public final long nextLine;
 
+        /** Arrays filled elsewhere (by {@link ScanRows}): the results' arrays may hold more scans than {@code lines}. */
+        Chunk(long[] lines, float[] samples, ScanBatch.Analyses analyses, ScanBatch.Advices advices, long[] failureLines,
+              String[] failureMessages) {
+            this.lines = lines;
+            this.samples = samples;
+            this.analyses = analyses;
+            this.advices = advices;
+            this.failureLines = failureLines;
+            this.failureMessages = failureMessages;
+            nextLine = 0;
+        }
+
         private Chunk(int kind, long[] lines, long[] failureLines, byte[] failureText, long nextLine) {
             this.nextLine = nextLine;
             this.lines = lines;
