@@ -1,20 +1,19 @@
-# Fails unless each ELF library needs at most the glibc floor's symbol versions (GLIBC_2.17; on
-# riscv64, whose first glibc is 2.27, that one) and no library but the C library, libm, libdl,
-# libpthread and the dynamic loader: what loads on the Linux distributions still in service.
-# -D LIBRARIES=lib1;lib2… -D OBJDUMP=… (the target's objdump)
-# The floor: SCAN_GLIBC_FLOOR of Platforms.cmake, which the Java loader's check takes too.
+# Fails unless each ELF library needs at most the glibc floor's symbol versions and no library but
+# the C library, libm, libdl, libpthread and the dynamic loader: what loads on the Linux
+# distributions still in service.
+# -D LIBRARIES=lib1;lib2… -D OBJDUMP=… (the target's objdump) -D PROCESSOR=… (CMAKE_SYSTEM_PROCESSOR)
+# The floor: PROCESSOR's GLIBC_FLOOR in the table of Platforms.cmake.
 include("${CMAKE_CURRENT_LIST_DIR}/Platforms.cmake")
+scan_platform_facts("${PROCESSOR}" platform)
+set(floor ${platform_GLIBC_FLOOR})
+if(NOT floor)
+  message(FATAL_ERROR "cmake/Platforms.cmake gives ${platform_NAME} no GLIBC_FLOOR")
+endif()
 foreach(library IN LISTS LIBRARIES)
   execute_process(COMMAND "${OBJDUMP}" -p -T "${library}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -p -T failed on ${library}")
   endif()
-  if(dump MATCHES "file format elf64-littleriscv")
-    set(floor 2.27)
-  else()
-    set(floor ${SCAN_GLIBC_FLOOR})
-  endif()
-
   # Versions of symbols it uses ("(GLIBC_2.34) pthread_once") and of the ones its libraries
   # must define ("required from libc.so.6:" then "0x… 0x00 03 GLIBC_2.34").
   string(REGEX MATCHALL "GLIBC_[0-9][0-9.]*" versions "${dump}")

@@ -8,22 +8,16 @@
 #                       32-bit calling convention returns float and double in st(0), unchanged.
 # First compiles PROBE with flags that give such instructions and fails unless the check finds them
 # there, so that a target whose mnemonics it does not know cannot pass.
-# -D KIND=… -D OBJDUMP=… (the target's objdump) -D CXX=… (the target's compiler) -D PROBE=…
-# -D WORK_DIR=… -D FILES="file;…"
+# -D KIND=… -D PROCESSOR=… (CMAKE_SYSTEM_PROCESSOR, whose row of Platforms.cmake gives its
+# fused multiply-adds' mnemonics) -D OBJDUMP=… (the target's objdump) -D CXX=… (the target's
+# compiler) -D PROBE=… -D WORK_DIR=… -D FILES="file;…"
+include("${CMAKE_CURRENT_LIST_DIR}/Platforms.cmake")
+scan_platform_facts("${PROCESSOR}" platform)
 execute_process(COMMAND "${CXX}" -dumpmachine OUTPUT_VARIABLE machine OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(KIND STREQUAL "fused-multiply-add")
-  # The scalar and vector forms of x86 (vfmadd…), aarch64 (fmadd, fmla, …), POWER (fmadds,
-  # xvmaddasp, vmaddfp, …), z/Architecture (maebr, madb, wfmadb, vfmasb, …), RISC-V (fmadd.s,
-  # vfmacc.vv, …) and 32-bit ARM (vfma.f32, vfnms.f64, …; its vmla rounds the product first).
-  set(mnemonic "v?fn?m(add|sub)[a-z0-9.]*|fml[as]|x[sv]n?m(add|sub)[a-z]*|vn?m(add|sub)fp|m[as][ed]br?|[vw]fn?m[as]([sd]b)?|vfn?m(acc|sac)[a-z.]*|vfn?m[as]\\.f(16|32|64)")
+  set(mnemonic "${platform_FMA}")
   set(what "fused multiply-adds")
-  set(probe_flags -O3 -ffp-contract=fast)
-  if(machine MATCHES "^(x86_64|i[3-6]86)")
-    list(APPEND probe_flags -mfma)
-  elseif(machine MATCHES "^arm")
-    # Fused multiply-adds came with VFPv4; the hard-float calling convention stays the same.
-    list(APPEND probe_flags -mfpu=vfpv4)
-  endif()
+  set(probe_flags -O3 -ffp-contract=fast ${platform_FMA_PROBE_FLAGS})
 elseif(KIND STREQUAL "x87-arithmetic")
   # In the disassembler's AT&T spelling: fadd, faddp, fadds, fiaddl, fsubr, fdivrp, fsqrt, …
   set(mnemonic "fi?(add|sub|subr|mul|div|divr)[pslt]?|fsqrt|fprem1?|frndint|fscale|fsin|fcos|fsincos|fptan|fpatan|f2xm1|fyl2x(p1)?|fxtract")

@@ -5,8 +5,8 @@
 #   scan_add_glibc_floor_test(target)   the CTest test that checks its build
 # (Cache variables: the Python extension's project calls these from the directory above this one.)
 set(SCAN_GLIBC_FLOOR_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")
-get_filename_component(scan_bindings "${CMAKE_CURRENT_LIST_DIR}/../lib-algo/glibc-floor/old_glibc_bindings.cpp" ABSOLUTE)
-set(SCAN_GLIBC_BINDINGS "${scan_bindings}" CACHE INTERNAL "")
+get_filename_component(scan_wrappers_file "${CMAKE_CURRENT_LIST_DIR}/../lib-algo/glibc-floor/glibc_wrappers.cpp" ABSOLUTE)
+set(SCAN_GLIBC_WRAPPERS_SOURCE "${scan_wrappers_file}" CACHE INTERNAL "")
 # Sanitizer builds bring their own runtime and are never shipped.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT SCAN_SANITIZE AND NOT SCAN_TSAN)
   set(SCAN_GLIBC_FLOOR_APPLIES ON CACHE INTERNAL "")
@@ -15,18 +15,51 @@ else()
 endif()
 
 # What the static C++ runtime, the unwinder and the library call that newer glibc gives new
-# versions: each replaced (--wrap) by lib-algo/glibc-floor/old_glibc_bindings.cpp.
+# versions: each replaced (--wrap) by a __wrap_NAME of lib-algo/glibc-floor/glibc_wrappers.cpp,
+# which must define one for each name here and no other (checked below).
 set(SCAN_GLIBC_WRAPPED
   _dl_find_object __cxa_thread_atexit_impl
   pthread_once pthread_key_create __pthread_key_create pthread_getspecific pthread_setspecific pthread_key_delete
   pthread_create pthread_join pthread_detach
   CACHE INTERNAL "")
 
+if(SCAN_GLIBC_FLOOR_APPLIES)
+  # This processor's floor and first glibc version (the table of Platforms.cmake).
+  scan_platform_facts("${CMAKE_SYSTEM_PROCESSOR}" scan_platform)
+  if(NOT scan_platform_GLIBC_FLOOR OR NOT scan_platform_FIRST_GLIBC)
+    message(FATAL_ERROR "cmake/Platforms.cmake gives ${scan_platform_NAME} no GLIBC_FLOOR or FIRST_GLIBC "
+                        "for a Linux build")
+  endif()
+  set(SCAN_GLIBC_FIRST_VERSION "GLIBC_${scan_platform_FIRST_GLIBC}" CACHE INTERNAL "")
+
+  file(READ "${SCAN_GLIBC_WRAPPERS_SOURCE}" scan_wrappers_source)
+  string(REGEX MATCHALL "__wrap_[A-Za-z0-9_]+\\(" scan_wrappers_defined "${scan_wrappers_source}")
+  list(TRANSFORM scan_wrappers_defined REPLACE "^__wrap_(.*)\\($" "\\1")
+  list(REMOVE_DUPLICATES scan_wrappers_defined)
+  set(scan_wrappers_missing ${SCAN_GLIBC_WRAPPED})
+  list(REMOVE_ITEM scan_wrappers_missing ${scan_wrappers_defined})
+  set(scan_wrappers_unlisted ${scan_wrappers_defined})
+  list(REMOVE_ITEM scan_wrappers_unlisted ${SCAN_GLIBC_WRAPPED})
+  if(scan_wrappers_missing OR scan_wrappers_unlisted)
+    message(FATAL_ERROR "SCAN_GLIBC_WRAPPED and the __wrap_ functions of ${SCAN_GLIBC_WRAPPERS_SOURCE} differ: "
+                        "no function for '${scan_wrappers_missing}', not wrapped: '${scan_wrappers_unlisted}'")
+  endif()
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SCAN_GLIBC_WRAPPERS_SOURCE}")
+endif()
+
+# scan_glibc_wrappers(target): the wrappers compiled into target, bound to this processor's first
+# glibc version.
+function(scan_glibc_wrappers target)
+  target_sources(${target} PRIVATE "${SCAN_GLIBC_WRAPPERS_SOURCE}")
+  set_property(SOURCE "${SCAN_GLIBC_WRAPPERS_SOURCE}" TARGET_DIRECTORY ${target}
+    PROPERTY COMPILE_DEFINITIONS "SCAN_GLIBC_FIRST_VERSION=\"${SCAN_GLIBC_FIRST_VERSION}\"")
+endfunction()
+
 function(scan_glibc_floor target)
   if(NOT SCAN_GLIBC_FLOOR_APPLIES)
     return()
   endif()
-  target_sources(${target} PRIVATE "${SCAN_GLIBC_BINDINGS}")
+  scan_glibc_wrappers(${target})
   list(TRANSFORM SCAN_GLIBC_WRAPPED PREPEND "LINKER:--wrap=" OUTPUT_VARIABLE wraps)
   target_link_options(${target} PRIVATE
     # The C++ runtime goes inside, unexported, so the library runs where libstdc++ is old or absent.
@@ -49,5 +82,5 @@ function(scan_add_glibc_floor_test target)
   endif()
   add_test(NAME glibc-floor.${target}
     COMMAND ${CMAKE_COMMAND} -D "LIBRARIES=$<TARGET_FILE:${target}>" -D "OBJDUMP=${CMAKE_OBJDUMP}"
-            -P "${SCAN_GLIBC_FLOOR_DIR}/CheckGlibcFloor.cmake")
+            -D "PROCESSOR=${CMAKE_SYSTEM_PROCESSOR}" -P "${SCAN_GLIBC_FLOOR_DIR}/CheckGlibcFloor.cmake")
 endfunction()

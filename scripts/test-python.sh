@@ -29,7 +29,7 @@ venv_python=$(scripts/python-venv.sh "$work/venv")
 
 # The extension loads on old glibc and needs no C++ runtime of the system.
 check_glibc_floor() {
-  cmake -D "LIBRARIES=$(ls "$1"/lib/python3*/site-packages/scananalysis/_core*.so)" -D OBJDUMP=objdump \
+  cmake -D "LIBRARIES=$(ls "$1"/lib/python3*/site-packages/scananalysis/_core*.so)" -D OBJDUMP=objdump -D "PROCESSOR=$(uname -m)" \
         -P cmake/CheckGlibcFloor.cmake
 }
 check_glibc_floor "$work/venv"

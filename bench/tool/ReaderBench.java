@@ -1,6 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;

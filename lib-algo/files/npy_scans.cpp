@@ -10,7 +10,7 @@
 
 #include <scanalgo/scan_geometry.hpp>
 
-#include "java_text.hpp"
+#include "message_text.hpp"
 
 namespace scanfiles {
 
@@ -47,8 +47,7 @@ std::string shown(const Value& value) {
     return "";
 }
 
-// The few Python literals a .npy header holds, read as the tool's Java reader reads them
-// (positions in UTF-16 units, as it counts them).
+// The few Python literals a .npy header holds (positions in UTF-16 units, as messages count them).
 class DictParser {
 public:
     explicit DictParser(std::u16string text) : text_(std::move(text)) {}

@@ -8,7 +8,7 @@
 #include <scanalgo/scan_geometry.hpp>
 #include <scanalgo/text_number.hpp>
 
-#include "java_text.hpp"
+#include "message_text.hpp"
 #include "line_cursor.hpp"
 #include "short_number.hpp"
 

@@ -24,12 +24,12 @@ public final class ScanBatch {
     public static final String LIBRARY_NAME = "marvesta-scan-batch-java-lib";
     /** A library file to load instead of searching. */
     public static final String LIBRARY_FILE_PROPERTY = "com.velmora.olvo.batchNativeLibrary";
-    /** Samples per scan. */
-    public static final int SAMPLES = 1200;
-    /** Points of a display curve. */
-    public static final int DISPLAY_POINTS = 250;
-    /** Peak windows per scan, centred on 40, 80, 120, 160 and 200. */
-    public static final int WINDOWS = 5;
+    /** Samples per scan ({@link ScanGeometry#SAMPLES}). */
+    public static final int SAMPLES = ScanGeometry.SAMPLES;
+    /** Points of a display curve ({@link ScanGeometry#DISPLAY_POINTS}). */
+    public static final int DISPLAY_POINTS = ScanGeometry.DISPLAY_POINTS;
+    /** Peak windows per scan ({@link ScanGeometry#WINDOWS}), centred on {@value ScanGeometry#WINDOW_CENTRES_TEXT}. */
+    public static final int WINDOWS = ScanGeometry.WINDOWS;
 
     static {
         NativeLibraryLoader.load(LIBRARY_NAME, LIBRARY_FILE_PROPERTY);

@@ -3,6 +3,7 @@ package com.velmora.olvo.tools.scananalysis;
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import java.util.Arrays;
 import java.util.Iterator;
 import java.util.List;

@@ -2,6 +2,7 @@ package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanBatch;
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.tools.scananalysis.Columns.Kind;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;

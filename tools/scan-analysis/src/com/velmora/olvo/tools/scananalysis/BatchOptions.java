@@ -1,6 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;

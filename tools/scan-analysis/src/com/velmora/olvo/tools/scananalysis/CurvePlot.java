@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
 import java.awt.BasicStroke;

@@ -1,10 +1,14 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
 import java.util.function.Function;
 
-/** The peak windows of the display curve, in order, as the result class names them (pin040 … pin200). */
+/**
+ * The peak windows of the display curve, in order, as the result class names them (pin040 … pin200).
+ * The build checks each name against the library's window centres (tools/scan-analysis/CMakeLists.txt).
+ */
 enum Window {
     PIN040(r -> r.pin040),
     PIN080(r -> r.pin080),

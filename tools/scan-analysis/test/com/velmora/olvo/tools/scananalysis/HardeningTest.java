@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;

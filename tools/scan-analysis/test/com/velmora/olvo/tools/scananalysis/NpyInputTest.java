@@ -4,6 +4,7 @@ import static com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.run;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;

@@ -1,6 +1,6 @@
-// Text in messages as the tool's Java code shows it: bytes decoded into UTF-16 code units (bad
-// UTF-8 as U+FFFD, one per maximal ill-formed subsequence), quoted tokens cut after 40 units,
-// control characters as '?', and back to UTF-8 (a lone surrogate as '?').
+// Text in the reader's messages, as every front end shows it: bytes decoded into UTF-16 code
+// units (bad UTF-8 as U+FFFD, one per maximal ill-formed subsequence), quoted tokens cut after 40
+// units, control characters as '?', and back to UTF-8 (a lone surrogate as '?').
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "java_text.hpp"
+#include "message_text.hpp"
 
 #include "../algo/exactness.hpp"
 

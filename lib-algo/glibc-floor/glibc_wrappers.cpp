@@ -3,7 +3,7 @@
 // every glibc has. Each __wrap_NAME replaces NAME at link time (--wrap=NAME);
 // SCAN_OLD_GLIBC(NAME) binds a call to NAME's first version on this
 // architecture, which newer glibc keeps for old programs.
-#include "old_glibc_bindings.hpp"
+#include "glibc_wrappers.hpp"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -13,18 +13,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__x86_64__)
-#define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.2.5"
-#elif defined(__aarch64__) || (defined(__powerpc64__) && defined(__LITTLE_ENDIAN__))
-#define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.17"
-#elif defined(__s390x__)
-#define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.2"
-#elif defined(__riscv) && __riscv_xlen == 64
-#define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.27"
-#elif defined(__arm__) && defined(__ARM_EABI__)
-#define SCAN_GLIBC_FIRST_VERSION "GLIBC_2.4"
-#else
-#error "the first glibc symbol version of this architecture is not known"
+// The architecture's first glibc version ("GLIBC_2.2.5" on x86-64), from the table of
+// cmake/Platforms.cmake.
+#ifndef SCAN_GLIBC_FIRST_VERSION
+#error "SCAN_GLIBC_FIRST_VERSION is not defined: compile this file through scan_glibc_wrappers()"
 #endif
 
 // scan_old_NAME is NAME at SCAN_GLIBC_FIRST_VERSION.

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "old_glibc_bindings.hpp"
+#include "glibc_wrappers.hpp"
 
 extern "C" int __wrap__dl_find_object(void* address, dl_find_object* result);
 
@@ -21,7 +21,7 @@ namespace {
 
 int codeOfThisProgram() { return 7; }
 
-TEST(OldGlibcBindings, FindsTheObjectAndUnwindTableGlibcFinds) {
+TEST(GlibcWrappers, FindsTheObjectAndUnwindTableGlibcFinds) {
     struct Case {
         const char* what;
         void* address;
@@ -77,7 +77,7 @@ void record(void* recorder) {
     if (r.number == 3) scanglibc::runAtThreadExit(record, &recorders.back());
 }
 
-TEST(OldGlibcBindings, ThreadExitDestructorsRunWhenTheThreadEndsLatestFirst) {
+TEST(GlibcWrappers, ThreadExitDestructorsRunWhenTheThreadEndsLatestFirst) {
     std::vector<int> order;
     recorders = {{&order, 1}, {&order, 2}, {&order, 3}, {&order, 4}};
     bool registered = true;
