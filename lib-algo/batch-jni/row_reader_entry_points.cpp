@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +41,6 @@ namespace {
 constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
 constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
-constexpr std::chrono::milliseconds kLongestWait{100};
 
 // What next() answers besides a piece (1): nothing yet, the end, a failed read, a failed analysis.
 constexpr jint kNothingYet = 0;
@@ -114,7 +112,17 @@ public:
         options_.threads = threads;
         options_.scanLines = true;
         if (kind_ != Kind::samples) options_.work = [this](scanfiles::RowBatch& batch) { work(batch); };
-        options_.carryOn = [this] { return !closing_.load(); };
+        // The pipeline asks about every tenth of a second while it waits: next() then answers
+        // kNothingYet, so that the Java side sees an interrupt without a timed wait here (whose
+        // monotonic clock would need a newer glibc than the library's floor).
+        options_.carryOn = [this] {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ticked_ = true;
+            }
+            ready_.notify_all();
+            return !closing_.load();
+        };
         runner_ = std::thread([this] { run(); });
     }
 
@@ -145,7 +153,9 @@ public:
         const std::size_t textRoom = static_cast<std::size_t>(env->GetArrayLength(out.failureText));
         requireRoomFor(env, out, scanRoom);
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!ready_.wait_for(lock, kLongestWait, [&] { return current_ != nullptr || finished_; })) return kNothingYet;
+        ready_.wait(lock, [&] { return current_ != nullptr || finished_ || ticked_; });
+        ticked_ = false;
+        if (current_ == nullptr && !finished_) return kNothingYet;
         if (current_ == nullptr) {
             if (failure_.empty()) return kEnd;
             copyText(env, out.failureText, failure_, counts);
@@ -323,6 +333,7 @@ private:
     std::size_t scanAt_ = 0;
     std::size_t failureAt_ = 0;
     bool finished_ = false;
+    bool ticked_ = false;  // the pipeline asked carryOn since next() last looked
     bool readFailed_ = false;
     std::string failure_;
     std::thread runner_;
