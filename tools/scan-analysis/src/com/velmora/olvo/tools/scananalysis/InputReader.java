@@ -25,11 +25,11 @@ import java.util.concurrent.atomic.AtomicLong;
 
 /**
  * The reading side of a batch: opens each input in turn and cuts it into tasks for the workers.
- * A regular file of rows (--rows) is read, numbered, parsed and analysed by the native row reader
- * ({@link ScanRows}) on {@code threads} threads; its results come here in order, in reused
- * buffers, and each task only makes the outcomes of one part of them. Text from standard input or
- * a stream with --rows becomes chunks of lines and a {@code .npy} file blocks of rows, each parsed and
- * analysed on a worker in one native call ({@link ScanChunks}). A text scan file fits one chunk and is parsed on a worker too; a larger
+ * A named file of rows (--rows; a regular file, a FIFO or a device) is read, numbered, parsed and
+ * analysed by the native row reader ({@link ScanRows}) on {@code threads} threads; its results come
+ * here in order, in reused buffers, and each task only makes the outcomes of one part of them.
+ * Rows from standard input become chunks of lines and a {@code .npy} file blocks of rows, each
+ * parsed and analysed on a worker in one native call ({@link ScanChunks}). A text scan file fits one chunk and is parsed on a worker too; a larger
  * one (it can only be mostly comments or blank lines) is parsed here as it is read. {@code -} is
  * standard input. Every problem becomes a failure naming the file and the line, so one bad input
  * never stops the others.
@@ -108,7 +108,8 @@ final class InputReader implements Pipeline.Reader {
             String stem = isStdin ? "stdin" : stemOf(argument);
             long size = isStdin || !Files.isRegularFile(Path.of(argument)) ? -1 : Files.size(Path.of(argument));
             if (isNpy(argument)) return readNpy(in, size, label, stem, tasks);
-            if (rows && size >= 0) return readFileRows(Path.of(argument), label, stem, tasks);
+            // Opened here too, for the messages of a file that cannot be opened; read there alone.
+            if (rows && !isStdin) return readFileRows(Path.of(argument), label, stem, tasks);
             if (rows) return readRows(in, size, label, stem, tasks);
             readWhole(in, size, label, stem, tasks);
         } catch (IOException e) {
@@ -153,7 +154,7 @@ final class InputReader implements Pipeline.Reader {
         return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
     }
 
-    /** A regular file of rows, through the native row reader. */
+    /** A named file of rows (a regular file, a FIFO, a device), through the native row reader. */
     private Failure readFileRows(Path path, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         try (ScanRows reader = ScanRows.open(path, work.task(), threads)) {
