@@ -244,7 +244,7 @@ TEST(RowPipeline, theHookRunsOnTheParsingThreadsWithTheFinalNumbers) {
     ASSERT_EQ(hooked.size(), delivered.size());
     ASSERT_FALSE(delivered.empty());
     for (std::size_t i = 0; i < delivered.size(); ++i) {
-        EXPECT_EQ(hooked[i], std::make_pair(delivered[i].row, delivered[i].line));
+        EXPECT_EQ(hooked[i], (std::pair<std::uint64_t, std::uint64_t>(delivered[i].row, delivered[i].line)));
     }
     for (const auto id : hookThreads) EXPECT_NE(id, std::this_thread::get_id());
 }
