@@ -4,10 +4,12 @@
 // it owns and reuses (Set…ArrayRegion: nothing is held critical and nothing calls back into Java).
 //
 // The pipeline runs on a thread of its own (its calling thread), whose sink waits until the Java
-// side has taken the whole batch, in pieces as large as the Java arrays hold.
+// side has taken the whole batch, in pieces as large as the Java arrays hold. A stream the Java
+// side reads (standard input) is handed over a block at a time by feed(), from a thread of its own.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -92,9 +94,14 @@ using scanbatch::requireRoom;
 
 class RowSession {
 public:
+    // fd: the file to read (closed at the end); -1: the bytes that feed() hands over.
     RowSession(int fd, Kind kind, jint gain, jint threshold, jint target, unsigned threads)
         : fd_(fd), kind_(kind), gain_(gain), threshold_(threshold), target_(target) {
-        const scanfiles::ByteSource bytes = scanfiles::descriptorBytes(fd);
+        const scanfiles::ByteSource bytes =
+            fd >= 0 ? scanfiles::descriptorBytes(fd)
+                    : scanfiles::ByteSource{nullptr, 0, [this](char* out, std::size_t n, bool& ended) {
+                          return takeFed(out, n, ended);
+                      }};
         source_.size = bytes.size;
         if (bytes.readAt) {
             source_.readAt = [this, bytes](std::uint64_t offset, char* out, std::size_t n) {
@@ -127,18 +134,48 @@ public:
     }
 
     ~RowSession() {
+        stop();
+        runner_.join();
+        if (fd_ < 0) return;
+#ifdef _WIN32
+        _close(fd_);
+#else
+        close(fd_);
+#endif
+    }
+
+    // Ends the reading soon and lets a waiting feed() return false.
+    void stop() {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             closing_ = true;
         }
         ready_.notify_all();
         taken_.notify_all();
-        runner_.join();
-#ifdef _WIN32
-        _close(fd_);
-#else
-        close(fd_);
-#endif
+        {
+            const std::lock_guard<std::mutex> lock(feedMutex_);
+            feedClosing_ = true;
+        }
+        fedTaken_.notify_all();
+        fedReady_.notify_all();
+    }
+
+    // A block of the stream (length < 0: its end), once the one before it has been taken; false
+    // when the reading has stopped and wants no more.
+    bool feed(JNIEnv* env, jbyteArray bytes, jint length) {
+        std::unique_lock<std::mutex> lock(feedMutex_);
+        fedTaken_.wait(lock, [&] { return fedAt_ == fed_.size() || feedClosing_; });
+        if (feedClosing_) return false;
+        if (length < 0) {
+            fedEnd_ = true;
+        } else {
+            fed_.resize(static_cast<std::size_t>(length));
+            fedAt_ = 0;
+            env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(fed_.data()));
+            scanjni::checkJniCall(env, true, "GetByteArrayRegion");
+        }
+        fedReady_.notify_all();
+        return true;
     }
 
     RowSession(const RowSession&) = delete;
@@ -200,6 +237,24 @@ public:
     }
 
 private:
+    // The stream's readNext: the bytes fed, waiting a tenth of a second at most. (On the system
+    // clock: a wait on the monotonic one needs a newer glibc than the library's floor; a step of
+    // the clock only stretches one wait.)
+    std::size_t takeFed(char* out, std::size_t n, bool& ended) {
+        std::unique_lock<std::mutex> lock(feedMutex_);
+        fedReady_.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(100),
+                             [&] { return fedAt_ < fed_.size() || fedEnd_ || feedClosing_; });
+        if (fedAt_ < fed_.size()) {
+            const std::size_t taken = std::min(n, fed_.size() - fedAt_);
+            std::memcpy(out, fed_.data() + fedAt_, taken);
+            fedAt_ += taken;
+            if (fedAt_ == fed_.size()) fedTaken_.notify_all();
+            return taken;
+        }
+        ended = fedEnd_ || feedClosing_;
+        return 0;
+    }
+
     void run() noexcept {
         std::string failure;
         bool readFailed = false;
@@ -336,6 +391,13 @@ private:
     bool ticked_ = false;  // the pipeline asked carryOn since next() last looked
     bool readFailed_ = false;
     std::string failure_;
+    std::mutex feedMutex_;
+    std::condition_variable fedReady_;  // for the stream's reader: bytes, the end, or closing
+    std::condition_variable fedTaken_;  // for feed(): the block before taken, or closing
+    std::vector<char> fed_;
+    std::size_t fedAt_ = 0;
+    bool fedEnd_ = false;
+    bool feedClosing_ = false;
     std::thread runner_;
 };
 
@@ -400,9 +462,40 @@ jlong openSession(JNIEnv* env, jbyteArray path, jint kind, jint gain, jint thres
     }
 }
 
+jlong openStream(JNIEnv* env, jint kind, jint gain, jint threshold, jint target, jint threads) {
+    if (kind < static_cast<jint>(Kind::samples) || kind > static_cast<jint>(Kind::adviseT) || threads < 1) {
+        scanjni::throwIllegalArgumentException(env, "kind must be 0..3 and threads at least 1");
+        throw scanjni::JavaExceptionPending{};
+    }
+    return reinterpret_cast<jlong>(new RowSession(-1, static_cast<Kind>(kind), gain, threshold, target,
+                                                  static_cast<unsigned>(std::min<jint>(threads, 256))));
+}
+
 }  // namespace
 
 extern "C" {
+
+JNIEXPORT jlong JNICALL Java_com_velmora_olvo_batch_ScanRows_openStream(JNIEnv* env, jclass, jint kind, jint gain,
+                                                                        jint threshold, jint target, jint threads) {
+    jlong handle = 0;
+    scanjni::guardEntryPoint(env, [&] { handle = openStream(env, kind, gain, threshold, target, threads); });
+    return handle;
+}
+
+JNIEXPORT jboolean JNICALL Java_com_velmora_olvo_batch_ScanRows_feed(JNIEnv* env, jclass, jlong handle,
+                                                                     jbyteArray bytes, jint length) {
+    jboolean wanted = JNI_FALSE;
+    scanjni::guardEntryPoint(env, [&] {
+        RowSession* session = sessionOf(env, handle);
+        if (length >= 0) scanbatch::requireRoom(env, required(env, bytes, "bytes is null"), static_cast<std::size_t>(length), "bytes");
+        wanted = session->feed(env, bytes, length) ? JNI_TRUE : JNI_FALSE;
+    });
+    return wanted;
+}
+
+JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanRows_stop(JNIEnv* env, jclass, jlong handle) {
+    scanjni::guardEntryPoint(env, [&] { sessionOf(env, handle)->stop(); });
+}
 
 JNIEXPORT jlong JNICALL Java_com_velmora_olvo_batch_ScanRows_open(JNIEnv* env, jclass, jbyteArray path, jint kind,
                                                                   jint gain, jint threshold, jint target,

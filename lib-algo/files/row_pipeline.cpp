@@ -446,7 +446,8 @@ unsigned threadsOf(const PipelineOptions& options) {
     return options.threads == 0 ? scanalgo::usableThreadCount() : std::min(options.threads, kMostThreads);
 }
 
-// A stream cut into chunks of whole lines as the LineStream cuts it, one over-long line ending a chunk.
+// A stream cut into chunks of whole lines as the LineStream cuts it, one over-long line or a
+// silence ending a chunk.
 void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t chunkBytes, Pipeline& pipeline) {
     LineStream stream(offset);
     // Reads of about a chunk, not zeroed first.
@@ -480,6 +481,12 @@ void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t c
         const std::size_t got = source.readNext(block.get(), blockBytes, ended);
         pipeline.tick();
         if (got > 0 && !take(stream.feed(std::string_view(block.get(), got)))) return;
+        // A stream gone silent: its whole lines so far are parsed now, so that their results come
+        // out while it stays open (not after a \r, which a \n may follow to make one line end).
+        if (got == 0 && !ended && slot != nullptr && !slot->text.empty() && slot->text.back() != '\r') {
+            pipeline.offer();
+            slot = nullptr;
+        }
     }
     if (pipeline.stopping().load() || !take(stream.finish())) return;
     if (slot != nullptr) pipeline.offer();

@@ -11,8 +11,9 @@ import java.util.Objects;
  * A file of rows (one scan per line) read through {@link ScanBatch}'s native library: the file is
  * read, cut into lines, numbered, parsed and analysed (or advised) on native threads, each part of
  * it analysed on the thread that parsed it, and the caller takes the results in input order into
- * {@link Buffers} it owns and reuses. The line rules and messages are those of {@link
- * ScanChunks#rows}. Made for the scan-analysis tool.
+ * {@link Buffers} it owns and reuses. A stream only Java can read (such as {@code System.in}) is
+ * handed over with {@link #feed}, from another thread than the one that calls {@link #next}. The
+ * line rules and messages are those of {@link ScanChunks#rows}. Made for the scan-analysis tool.
  */
 public final class ScanRows implements AutoCloseable {
     static {
@@ -58,7 +59,9 @@ public final class ScanRows implements AutoCloseable {
     }
 
     private final ScanChunks.Task task;
-    private long handle;
+    // Read under this object's lock by next() and under feeding by feed(); set to 0 under both.
+    private volatile long handle;
+    private final Object feeding = new Object();
 
     private ScanRows(ScanChunks.Task task, long handle) {
         this.task = task;
@@ -79,6 +82,30 @@ public final class ScanRows implements AutoCloseable {
         long handle = open(name, task.kind, task.gain, task.threshold, task.target, threads, failure);
         if (handle == 0) throw new IOException(text(failure, textLength(failure)));
         return new ScanRows(task, handle);
+    }
+
+    /**
+     * Starts reading rows that {@link #feed} hands over, with {@code task} on {@code threads}
+     * parsing threads.
+     */
+    public static ScanRows openStream(ScanChunks.Task task, int threads) {
+        Objects.requireNonNull(task, "task");
+        if (threads < 1) throw new IllegalArgumentException("threads must be at least 1, not " + threads);
+        return new ScanRows(task, openStream(task.kind, task.gain, task.threshold, task.target, threads));
+    }
+
+    /**
+     * Hands the first {@code length} bytes of {@code bytes} to a reader made by {@link
+     * #openStream} (a negative length: the stream's end), once the block before has been taken;
+     * {@code bytes} may be reused when this returns.
+     *
+     * @return false when the reading has stopped (closed, or failed) and wants no more
+     */
+    public boolean feed(byte[] bytes, int length) {
+        if (length >= 0) Objects.checkFromIndexSize(0, length, Objects.requireNonNull(bytes, "bytes").length);
+        synchronized (feeding) {
+            return handle != 0 && feed(handle, bytes, length);
+        }
     }
 
     /**
@@ -127,7 +154,10 @@ public final class ScanRows implements AutoCloseable {
     public synchronized void close() {
         if (handle == 0) return;
         long closing = handle;
-        handle = 0;
+        stop(closing);  // a feed() waiting returns
+        synchronized (feeding) {
+            handle = 0;
+        }
         close(closing);
     }
 
@@ -159,6 +189,12 @@ public final class ScanRows implements AutoCloseable {
                                    int[] counts);
 
     private static native long bytesRead(long handle);
+
+    private static native long openStream(int kind, int gain, int threshold, int target, int threads);
+
+    private static native boolean feed(long handle, byte[] bytes, int length);
+
+    private static native void stop(long handle);
 
     private static native void close(long handle);
 }

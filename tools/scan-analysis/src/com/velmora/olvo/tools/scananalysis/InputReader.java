@@ -22,6 +22,7 @@ import java.util.Queue;
 import java.util.concurrent.ArrayBlockingQueue;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * The reading side of a batch: opens each input in turn and cuts it into tasks for the workers.
@@ -110,7 +111,7 @@ final class InputReader implements Pipeline.Reader {
             if (isNpy(argument)) return readNpy(in, size, label, stem, tasks);
             // Opened here too, for the messages of a file that cannot be opened; read there alone.
             if (rows && !isStdin) return readFileRows(Path.of(argument), label, stem, tasks);
-            if (rows) return readRows(in, size, label, stem, tasks);
+            if (rows) return readStreamRows(in, label, stem, tasks);
             readWhole(in, size, label, stem, tasks);
         } catch (IOException e) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
@@ -137,55 +138,71 @@ final class InputReader implements Pipeline.Reader {
         return size < 0 ? CHUNK_BYTES : (int) Math.min(CHUNK_BYTES, size + 1);
     }
 
-    private Failure readRows(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
+    /** Rows of standard input: read by a thread of its own and handed to the native row reader. */
+    private Failure readStreamRows(InputStream in, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        LineChunks chunks = new LineChunks(in, chunkBytes(size));
-        progress.reading(chunks::bytesRead);
-        for (Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
-            Chunk lines = chunk;
-            // Parsed with its lines numbered from 1, which its line count gives: the chunk's first line
-            // is known once those before it are counted.
-            tasks.add(lines.bytes().length, () -> TaskScans.of(work, task -> {
-                ScanChunks.Chunk read = ScanChunks.rows(lines.bytes(), lines.length(), 1, lines.overlong(), task);
-                lines.counted(read.nextLine - 1);
-                return read;
-            }, label, stem, lines::firstLine));
+        try (ScanRows reader = ScanRows.openStream(work.task(), threads)) {
+            AtomicReference<IOException> failed = new AtomicReference<>();
+            Thread feeder = new Thread(() -> feed(in, reader, failed), "scan-analysis standard input");
+            feeder.setDaemon(true);  // blocked in a read for good when the rows are no longer wanted
+            feeder.start();
+            Failure ifNoRows = readRows(reader, label, stem, tasks);
+            if (failed.get() != null) throw failed.get();
+            return ifNoRows;
         }
-        return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
+    }
+
+    /** Hands {@code in} to {@code reader} block by block, then its end; a failed read ends it too. */
+    private static void feed(InputStream in, ScanRows reader, AtomicReference<IOException> failed) {
+        byte[] block = new byte[CHUNK_BYTES];
+        try {
+            for (int n = in.read(block); n >= 0; n = in.read(block)) {
+                if (!reader.feed(block, n)) return;
+            }
+        } catch (IOException e) {
+            failed.set(e);
+        }
+        reader.feed(block, -1);
     }
 
     /** A named file of rows (a regular file, a FIFO, a device), through the native row reader. */
     private Failure readFileRows(Path path, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         try (ScanRows reader = ScanRows.open(path, work.task(), threads)) {
-            progress.reading(reader::bytesRead);
-            while (true) {
-                ScanRows.Buffers buffers = freeBuffer();
-                ScanChunks.Chunk part;
-                try {
-                    part = reader.next(buffers);
-                } catch (RuntimeException | LinkageError e) {
-                    freeBuffers.add(buffers);
-                    // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
-                    tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
-                    return null;
-                } catch (IOException | InterruptedException e) {
-                    freeBuffers.add(buffers);
-                    throw e;
-                }
-                if (part == null) {
-                    freeBuffers.add(buffers);
-                    break;
-                }
-                // The buffers go back once the part's outcomes are made: they hold text, not the arrays.
-                tasks.add(0, () -> {
-                    try {
-                        return TaskScans.of(work, part, label, stem);
-                    } finally {
-                        freeBuffers.add(buffers);
-                    }
-                });
+            return readRows(reader, label, stem, tasks);
+        }
+    }
+
+    /** The rows {@code reader} gives, each part's outcomes made by a task. */
+    private Failure readRows(ScanRows reader, String label, String stem, Pipeline.Tasks tasks)
+            throws IOException, InterruptedException {
+        progress.reading(reader::bytesRead);
+        while (true) {
+            ScanRows.Buffers buffers = freeBuffer();
+            ScanChunks.Chunk part;
+            try {
+                part = reader.next(buffers);
+            } catch (RuntimeException | LinkageError e) {
+                freeBuffers.add(buffers);
+                // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
+                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+                return null;
+            } catch (IOException | InterruptedException e) {
+                freeBuffers.add(buffers);
+                throw e;
             }
+            if (part == null) {
+                freeBuffers.add(buffers);
+                break;
+            }
+            // The buffers go back once the part's outcomes are made: they hold text, not the arrays.
+            tasks.add(0, () -> {
+                try {
+                    return TaskScans.of(work, part, label, stem);
+                } finally {
+                    freeBuffers.add(buffers);
+                }
+            });
         }
         return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
     }
