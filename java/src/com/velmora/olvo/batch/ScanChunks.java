@@ -154,11 +154,8 @@ public final class ScanChunks {
         }
     }
 
-    /** The most bytes {@link #npyHeader} reads: the magic, the version and length, and the longest header taken. */
-    public static final int NPY_HEADER_READ_BYTES = 12 + (1 << 20);
-
     /**
-     * The header of a {@code .npy} file from its first {@code min(size, NPY_HEADER_READ_BYTES)}
+     * The header of a {@code .npy} file from its first {@code min(size, ScanGeometry.NPY_HEADER_READ_BYTES)}
      * bytes; with {@code fileBytes} ≥ 0, also whether the file holds exactly the data it declares.
      */
     public static NpyHeader npyHeader(byte[] prefix, int length, long fileBytes) {

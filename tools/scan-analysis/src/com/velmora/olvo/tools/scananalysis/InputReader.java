@@ -1,6 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.batch.ScanRows;
 import com.velmora.olvo.tools.scananalysis.LineChunks.Chunk;
 import java.io.ByteArrayInputStream;
@@ -249,8 +250,8 @@ final class InputReader implements Pipeline.Reader {
 
     private Failure readNpy(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        byte[] prefix = in.readNBytes(size < 0 ? ScanChunks.NPY_HEADER_READ_BYTES
-                : (int) Math.min(ScanChunks.NPY_HEADER_READ_BYTES, size));
+        byte[] prefix = in.readNBytes(size < 0 ? ScanGeometry.NPY_HEADER_READ_BYTES
+                : (int) Math.min(ScanGeometry.NPY_HEADER_READ_BYTES, size));
         ScanChunks.NpyHeader header = ScanChunks.npyHeader(prefix, prefix.length, size);
         if (header.problem != null) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + header.problem))));
