@@ -482,8 +482,8 @@ void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t c
         pipeline.tick();
         if (got > 0 && !take(stream.feed(std::string_view(block.get(), got)))) return;
         // A stream gone silent: its whole lines so far are parsed now, so that their results come
-        // out while it stays open (not after a \r, which a \n may follow to make one line end).
-        if (got == 0 && !ended && slot != nullptr && !slot->text.empty() && slot->text.back() != '\r') {
+        // out while it stays open (a \n after a final \r is the LineStream's to drop).
+        if (got == 0 && !ended && slot != nullptr && !slot->text.empty()) {
             pipeline.offer();
             slot = nullptr;
         }

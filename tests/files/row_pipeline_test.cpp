@@ -4,6 +4,7 @@
 // how a reading stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -286,6 +287,46 @@ TEST(RowPipeline, anEndlessStreamStopsWhenTheSinkOrCarryOnSaysSo) {
             EXPECT_EQ(failures[0].message, scanfiles::overlongLineMessage()) << c.name;
         }
     }
+}
+
+TEST(RowPipeline, aSilentStreamsWholeLinesComeOutWhileItStaysOpen) {
+    // Each part is given, then silence until the sink has had a batch of it (a FIFO whose writer
+    // waits for the results): the rows come out before the stream goes on, numbered as a read of
+    // the whole text numbers them, the \r\n cut between the parts one line end.
+    const std::vector<std::string> parts = {rowOf(1, ",") + "\n" + rowOf(2, ",") + "\r", "\n" + rowOf(3, ",") + "\n"};
+    std::atomic<std::size_t> batches{0};
+    std::vector<std::size_t> batchesWhenGiven;
+    std::size_t part = 0;
+    int silences = 0;
+    scanfiles::ByteSource source;
+    source.readNext = [&](char* out, std::size_t n, bool& ended) -> std::size_t {
+        // Silent for good without the fix: given on after 5,000 silences all the same.
+        if (part > 0 && batches.load() < part && ++silences < 5000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        }
+        if (part == parts.size()) {
+            ended = true;
+            return 0;
+        }
+        batchesWhenGiven.push_back(batches.load());
+        const std::size_t got = std::min(n, parts[part].size());
+        std::memcpy(out, parts[part].data(), got);
+        ++part;
+        return got;
+    };
+    scanfiles::PipelineOptions options;
+    options.threads = 2;
+    options.scanLines = true;
+    std::vector<std::uint64_t> lines;
+    scanfiles::readTextRows(source, 0, 1, options, [&](scanfiles::RowBatch& batch) {
+        EXPECT_TRUE(batch.failures.empty());
+        lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
+        ++batches;
+        return true;
+    });
+    EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(batchesWhenGiven, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(RowPipeline, aFailedReadOrHookIsRethrownAfterTheBatchesBeforeIt) {
