@@ -4,7 +4,8 @@
 // the lines that start in its range (the line rules of line_stream.hpp, the BOM at offset 0 only)
 // and numbers them from 0; the counts are added up chunk after chunk, so every line and row slot
 // gets the number a read from the top gives. A stream (pipe, FIFO, device) is read by one thread
-// through a LineStream into large chunks of whole lines, parsed on the workers in the same way.
+// through a LineStream into large chunks of whole lines (cut short when the stream goes silent,
+// so that its rows come out while it stays open), parsed on the workers in the same way.
 // At most `chunksInFlight` chunks are held at a time, whatever the input holds.
 #pragma once
 
