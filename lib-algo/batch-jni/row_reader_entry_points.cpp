@@ -437,9 +437,9 @@ jlong openSession(JNIEnv* env, jbyteArray path, jint kind, jint gain, jint thres
 #ifdef _WIN32
     const int fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
 #else
-    // Non-blocking so that a FIFO whose writer has gone opens (and reads to its end); then blocking.
+    // Non-blocking so that a FIFO whose writer has gone opens (and reads to its end); a stream is
+    // read after poll says it has bytes, and a read that finds none (EAGAIN) is a silence.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #endif
     if (fd < 0) {
         const std::string text = std::generic_category().message(errno);

@@ -52,6 +52,10 @@ struct ByteSource {
 // offsets when it is a regular file of known size, else as a stream.
 ByteSource descriptorBytes(int fd);
 
+// A pipe's buffer raised to 1 MB for fewer, larger reads; nothing where the descriptor is no pipe
+// or the kernel refuses.
+void raisePipeBuffer(int fd);
+
 struct PipelineOptions {
     unsigned threads = 1;                     // parsing threads (at most 256); 0: scanalgo::usableThreadCount()
     std::size_t chunkBytes = std::size_t{1} << 20;  // of text per chunk, at least 1
