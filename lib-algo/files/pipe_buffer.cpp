@@ -1,5 +1,7 @@
 #include <scanalgo/row_pipeline.hpp>
 
+#include "../algo/exactness.hpp"
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #endif
