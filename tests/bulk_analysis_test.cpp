@@ -206,14 +206,17 @@ TEST(ShareBlocks, RethrowsTheFirstFailureOnceEveryThreadHasStopped) {
                                  while (blocks.next(first, size)) {
                                      ++blocksTaken;
                                      if (first == 10) throw std::runtime_error("block 10");
-                                     std::this_thread::sleep_for(std::chrono::microseconds(10));
+                                     // Busy, as a sleep this short may return at once (under Wine).
+                                     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                                     while (std::chrono::steady_clock::now() < until) {
+                                     }
                                  }
                                  --running;
                              }),
                  std::runtime_error);
     EXPECT_EQ(running, 1);  // only the failed share did not finish, and none still runs
-    // The others stopped taking blocks soon after (all of them would take a second or more).
-    EXPECT_LT(blocksTaken, 10000u);
+    // The others stopped taking blocks before the end (all of them would take over 1.5 s).
+    EXPECT_LT(blocksTaken, 100000u);
 }
 
 TEST(AdviseScans, EveryRowEqualsTheSingleScanAdvice) {

@@ -50,7 +50,7 @@ public final class ReaderBench {
     private static long readNpy(Path file) throws IOException {
         long sum = 0;
         try (InputStream in = Files.newInputStream(file)) {
-            byte[] prefix = in.readNBytes((int) Math.min(ScanChunks.NPY_HEADER_READ_BYTES, Files.size(file)));
+            byte[] prefix = in.readNBytes((int) Math.min(ScanGeometry.NPY_HEADER_READ_BYTES, Files.size(file)));
             ScanChunks.NpyHeader header = ScanChunks.npyHeader(prefix, prefix.length, Files.size(file));
             if (header.problem != null) throw new IllegalStateException("the benchmark's input is bad: " + header.problem);
             int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);

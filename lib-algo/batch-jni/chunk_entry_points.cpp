@@ -3,11 +3,13 @@
 // one call. ScanChunks checks the arguments and names them; the checks here only keep a call that
 // bypasses it from reading or writing out of bounds.
 //
-// The chunk's bytes are held critical while they are parsed into native memory (no JNI call
-// meanwhile); the results go into arrays that ScanChunks.made allocates once the counts are known.
+// The chunk's bytes are copied into native memory and parsed there, and the results copied out
+// (Get/Set…ArrayRegion: nothing is held critical), into arrays that ScanChunks.made allocates once
+// the counts are known.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +20,12 @@
 
 #include "batch_work.hpp"
 #include "com_velmora_olvo_batch_ScanChunks.h"
-#include "critical_arrays.hpp"
+#include "critical_arrays.hpp"  // requireLength
 #include "java_bridge.hpp"
 
 namespace {
 
-using scanbatch::CriticalArrays;
-
 constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
-// Gain advice takes about 0.2 µs a scan; the result arrays are held for this many at most.
-constexpr std::size_t kAdvicesInStretch = 4096;
 // The shortest line of 1200 numbers: one digit each and a separator between them.
 constexpr std::size_t kShortestRowBytes = 2 * kSamples - 1;
 
@@ -64,14 +62,16 @@ struct Parsed {
     }
 };
 
-// The bytes [0, length) of a Java byte[], held critical for the life of this object.
-class HeldBytes {
+// A copy of the bytes [0, length) of a Java byte[].
+class CopiedBytes {
 public:
-    HeldBytes(JNIEnv* env, jbyteArray bytes, jint length)
-        : held_(env, {{checked(env, bytes, length), false}}), length_(static_cast<std::size_t>(length)) {}
+    CopiedBytes(JNIEnv* env, jbyteArray bytes, jint length) : bytes_(static_cast<std::size_t>(length), '\0') {
+        env->GetByteArrayRegion(checked(env, bytes, length), 0, length, reinterpret_cast<jbyte*>(bytes_.data()));
+        scanjni::checkJniCall(env, true, "GetByteArrayRegion");
+    }
 
-    std::string_view text() const { return {held_.elements<const char>(0), length_}; }
-    const unsigned char* raw() const { return held_.elements<const unsigned char>(0); }
+    std::string_view text() const { return bytes_; }
+    const unsigned char* raw() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
 
 private:
     static jbyteArray checked(JNIEnv* env, jbyteArray bytes, jint length) {
@@ -87,8 +87,7 @@ private:
         return bytes;
     }
 
-    CriticalArrays held_;
-    std::size_t length_;
+    std::string bytes_;
 };
 
 void parseRowLines(std::string_view text, std::uint64_t line, Parsed& out) {
@@ -147,19 +146,20 @@ void advise(JNIEnv* env, const Task& task, const Parsed& parsed, jobject advices
     scanbatch::requireLength(env, code, count, "code");
     scanbatch::requireLength(env, scanAgain, count, "scanAgain");
     scanbatch::requireLength(env, suggestScanGain, count, "suggestScanGain");
-    const std::size_t stretch = std::min(kAdvicesInStretch, count);
-    const std::vector<std::int32_t> gains(stretch, task.gain);
-    const std::vector<std::int32_t> thresholds(stretch, task.threshold);
-    const std::vector<std::int32_t> targets(stretch, task.target);
+    const std::vector<std::int32_t> gains(count, task.gain);
+    const std::vector<std::int32_t> thresholds(count, task.threshold);
+    const std::vector<std::int32_t> targets(count, task.target);
+    std::vector<std::int32_t> codes(count);
+    std::vector<std::int32_t> suggested(count);
+    const std::unique_ptr<bool[]> again(new bool[count]);
     const auto variant = task.kind == Kind::adviseT ? scanalgo::GainVariant::T : scanalgo::GainVariant::F;
-    for (std::size_t first = 0; first < count; first += stretch) {
-        const std::size_t n = std::min(stretch, count - first);
-        const CriticalArrays held(env, {{code, true}, {scanAgain, true}, {suggestScanGain, true}});
-        const scanalgo::GainAdvices out{held.elements<std::int32_t>(0) + first, held.elements<bool>(1) + first,
-                                        held.elements<std::int32_t>(2) + first};
-        scanalgo::adviseScans(variant, parsed.samples.data() + first * kSamples, n, gains.data(), thresholds.data(),
-                              targets.data(), out);
-    }
+    scanalgo::adviseScans(variant, parsed.samples.data(), count, gains.data(), thresholds.data(), targets.data(),
+                          {codes.data(), again.get(), suggested.data()});
+    const auto n = static_cast<jsize>(count);
+    env->SetIntArrayRegion(code, 0, n, scanbatch::asJint(codes.data()));
+    env->SetBooleanArrayRegion(scanAgain, 0, n, reinterpret_cast<const jboolean*>(again.get()));
+    env->SetIntArrayRegion(suggestScanGain, 0, n, scanbatch::asJint(suggested.data()));
+    scanjni::checkJniCall(env, true, "Set…ArrayRegion");
 }
 
 // The ScanChunks.Chunk of what was parsed: its arrays made in Java, then filled with the task's results.
@@ -223,7 +223,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_rows(JNIEnv* en
             parsed.fail(static_cast<std::uint64_t>(firstLine), scanfiles::overlongLineMessage());
             parsed.nextLine = static_cast<std::uint64_t>(firstLine) + 1;
         } else {
-            const HeldBytes bytes(env, text, length);
+            const CopiedBytes bytes(env, text, length);
             parseRowLines(bytes.text(), static_cast<std::uint64_t>(firstLine), parsed);
         }
         return chunkOf(env, chunks, task, parsed);
@@ -254,7 +254,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_wholeText(
             failure = {0, static_cast<std::uint64_t>(firstLine), scanfiles::overlongLineMessage()};
             ok = false;
         } else {
-            const HeldBytes bytes(env, text, length);
+            const CopiedBytes bytes(env, text, length);
             std::uint64_t line = static_cast<std::uint64_t>(firstLine);
             ok = scanfiles::addScanLines(scan, bytes.text(), line, parsed.samples.data(), failure);
         }
@@ -293,7 +293,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_npyRows(JNIEnv*
         Parsed parsed;
         parsed.samples.resize(count * kSamples);
         {
-            const HeldBytes bytes(env, raw, length);
+            const CopiedBytes bytes(env, raw, length);
             scanfiles::npyRowsToSamples(bytes.raw(), count, doubles, parsed.samples.data());
         }
         for (std::size_t i = 0; i < count; ++i) parsed.lines.push_back(firstRow == 0 ? 0 : firstRow + static_cast<jlong>(i));
@@ -308,7 +308,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_velmora_olvo_batch_ScanChunks_npyHeader(
         scanbatch::requireLength(env, header, 3, "header");
         scanfiles::NpyHeaderRead read;
         {
-            const HeldBytes bytes(env, prefix, length);
+            const CopiedBytes bytes(env, prefix, length);
             read = scanfiles::readNpyHeader(bytes.raw(), static_cast<std::size_t>(length));
         }
         std::string problem = read.message;

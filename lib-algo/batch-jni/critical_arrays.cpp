@@ -39,18 +39,32 @@ void CriticalArrays::releaseAll() noexcept {
     }
 }
 
-void requireLength(JNIEnv* env, jarray array, std::size_t length, const char* name) {
+namespace {
+
+// `array` (not null) with exactly, or at least, `length` elements.
+void checkLength(JNIEnv* env, jarray array, std::size_t length, const char* name, bool exactly) {
     if (array == nullptr) {
         scanjni::throwNullPointerException(env, (std::string(name) + " is null").c_str());
         throw scanjni::JavaExceptionPending{};
     }
     const jsize actual = env->GetArrayLength(array);
     scanjni::checkJniCall(env, actual >= 0, "GetArrayLength");
-    if (static_cast<std::size_t>(actual) != length) {
-        scanjni::throwIllegalArgumentException(
-            env, std::string(name) + " must hold " + std::to_string(length) + " values, got " + std::to_string(actual));
+    const auto held = static_cast<std::size_t>(actual);
+    if (exactly ? held != length : held < length) {
+        scanjni::throwIllegalArgumentException(env, std::string(name) + " must hold " + (exactly ? "" : "at least ") +
+                                                        std::to_string(length) + " values, got " + std::to_string(actual));
         throw scanjni::JavaExceptionPending{};
     }
+}
+
+}  // namespace
+
+void requireLength(JNIEnv* env, jarray array, std::size_t length, const char* name) {
+    checkLength(env, array, length, name, true);
+}
+
+void requireRoom(JNIEnv* env, jarray array, std::size_t length, const char* name) {
+    checkLength(env, array, length, name, false);
 }
 
 }  // namespace scanbatch

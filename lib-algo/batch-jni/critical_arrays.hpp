@@ -2,9 +2,9 @@
 // which reads and writes the JVM's own arrays, without copies.
 //
 // While a CriticalArrays lives, its thread makes no JNI call and does not wait
-// for any Java thread; the JVM may hold off garbage collection meanwhile, so
-// callers keep each stretch short: ScanChunks holds a chunk's bytes while it parses them. ScanBatch
-// copies instead (batch_work.cpp says why).
+// for any Java thread; the JVM may hold off garbage collection meanwhile. The
+// library's natives copy instead (batch_work.cpp says why); only the benchmark's
+// natives hold arrays, to measure the old way beside the copies.
 #pragma once
 
 #include <jni.h>
@@ -50,5 +50,7 @@ private:
 // Throws IllegalArgumentException (or NullPointerException for null) unless
 // `array` holds exactly `length` elements; `name` is the Java argument's name.
 void requireLength(JNIEnv* env, jarray array, std::size_t length, const char* name);
+// The same, for at least `length` elements.
+void requireRoom(JNIEnv* env, jarray array, std::size_t length, const char* name);
 
 }  // namespace scanbatch

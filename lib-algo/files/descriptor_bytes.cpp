@@ -9,7 +9,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -84,10 +83,6 @@ ByteSource descriptorBytes(int fd) {
         };
         return source;
     }
-#if defined(F_SETPIPE_SZ)
-    // A pipe of 1 MB rather than 64 kB: fewer, larger reads (refused by some kernels: no matter).
-    if (position < 0 && errno == ESPIPE) fcntl(fd, F_SETPIPE_SZ, 1 << 20);
-#endif
     source.readNext = [fd](char* out, std::size_t n, bool& ended) -> std::size_t {
         // A tenth of a second at most, so that the reading can stop while a stream stays silent.
         pollfd ready{fd, POLLIN, 0};

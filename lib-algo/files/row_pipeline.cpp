@@ -72,6 +72,7 @@ struct Slot {
     std::uint64_t lines = 0;    // counted where parsed
     bool cutShort = false;      // .npy: the file ended within the chunk
     bool inOutput = false;      // its scans were read straight into the options' output
+    bool scanLines = false;     // the options' scanLines
     bool done = false;
 };
 
@@ -81,6 +82,7 @@ void parseLines(std::string_view text, bool overlongAfter, Slot& slot) {
     batch.rows = 0;
     batch.scans = 0;
     batch.failures.clear();
+    batch.lines.clear();
     slot.lines = 0;
     slot.inOutput = false;
     std::vector<LineFailure> failures;
@@ -89,7 +91,10 @@ void parseLines(std::string_view text, bool overlongAfter, Slot& slot) {
         batch.reserve(batch.scans + text.size() / kLeastRowBytes + kLeastParseRoom, batch.scans);
         failures.clear();
         float* out = batch.samples.get() + batch.scans * kSamples;
-        const RowsParsed parsed = parseRows(text, slot.lines, out, batch.capacity - batch.scans, failures);
+        // One row a call when its line is wanted: the line after the call's last is then the row's.
+        const std::size_t most = slot.scanLines ? 1 : batch.capacity - batch.scans;
+        const RowsParsed parsed = parseRows(text, slot.lines, out, most, failures);
+        if (slot.scanLines && parsed.rows == 1 && failures.empty()) batch.lines.push_back(parsed.nextLine - 1);
         // Failed slots leave the packed scans: the good ones after them move down.
         std::size_t kept = 0;
         std::size_t next = 0;
@@ -200,7 +205,9 @@ public:
     Pipeline(const PipelineOptions& options, unsigned threads)
         : options_(options),
           threads_(threads),
-          slots_(options.chunksInFlight > 0 ? options.chunksInFlight : 2 * std::size_t{threads} + 2) {}
+          slots_(options.chunksInFlight > 0 ? options.chunksInFlight : 2 * std::size_t{threads} + 2) {
+        for (Slot& slot : slots_) slot.scanLines = options.scanLines;
+    }
 
     // Runs `parse(k, slot)` for every chunk on the workers and `produce` (if any) on a thread of
     // its own, which calls offer() for each chunk and finish() after the last.
@@ -371,6 +378,7 @@ private:
                 failure.row += rowsBefore;
                 failure.line += firstLine + linesBefore;
             }
+            for (std::uint64_t& line : slot.batch.lines) line += firstLine + linesBefore;
             if (options_.work) options_.work(slot.batch);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
@@ -398,6 +406,7 @@ private:
             batch.rows = static_cast<std::size_t>(room);
             while (!batch.failures.empty() && batch.failures.back().row >= batch.firstRow + room) batch.failures.pop_back();
             batch.scans = batch.rows - batch.failures.size();
+            if (batch.lines.size() > batch.scans) batch.lines.resize(batch.scans);
             more = false;
         }
         read.rows += batch.rows;
@@ -437,7 +446,8 @@ unsigned threadsOf(const PipelineOptions& options) {
     return options.threads == 0 ? scanalgo::usableThreadCount() : std::min(options.threads, kMostThreads);
 }
 
-// A stream cut into chunks of whole lines as the LineStream cuts it, one over-long line ending a chunk.
+// A stream cut into chunks of whole lines as the LineStream cuts it, one over-long line or a
+// silence ending a chunk.
 void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t chunkBytes, Pipeline& pipeline) {
     LineStream stream(offset);
     // Reads of about a chunk, not zeroed first.
@@ -471,6 +481,12 @@ void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t c
         const std::size_t got = source.readNext(block.get(), blockBytes, ended);
         pipeline.tick();
         if (got > 0 && !take(stream.feed(std::string_view(block.get(), got)))) return;
+        // A stream gone silent: its whole lines so far are parsed now, so that their results come
+        // out while it stays open (a \n after a final \r is the LineStream's to drop).
+        if (got == 0 && !ended && slot != nullptr && !slot->text.empty()) {
+            pipeline.offer();
+            slot = nullptr;
+        }
     }
     if (pipeline.stopping().load() || !take(stream.finish())) return;
     if (slot != nullptr) pipeline.offer();
@@ -518,6 +534,7 @@ PipelineRead readNpyRows(const ByteSource& source, const NpyHeader& header, std:
         const std::uint64_t first = k * perChunk;
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, count - first));
         batch.failures.clear();
+        batch.lines.clear();
         const std::uint64_t at = header.dataOffset + (firstRow + first) * rowBytes;
         // Chunk k's scans are scans k perChunk … of the output: read there when they fit.
         slot.inOutput = options.output != nullptr && first + wanted <= options.outputScans;

@@ -144,6 +144,7 @@ void gather(int fd, Gathered& gathered, const Read& read) {
     int error = 0;
     try {
         py::gil_scoped_release unlocked;
+        scanfiles::raisePipeBuffer(fd);
         read(scanfiles::descriptorBytes(fd), gathered);
     } catch (const std::system_error& failure) {
         error = failure.code().value();

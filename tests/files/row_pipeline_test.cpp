@@ -4,6 +4,7 @@
 // how a reading stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -117,6 +118,7 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
     // The line stream's cut (a stream read whole, in one chunk) against byte ranges and stream
     // chunks that split every line end, number and the BOM: chunks of a few bytes on a short text.
     // Stream blocks of 1 byte hand a line ending at \r and an empty line after it over apart.
+    // Every scan's line is kept too.
     struct Cut {
         std::string text;
         std::vector<std::size_t> chunks;
@@ -130,8 +132,10 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
         scantest::PipelineRun whole;
         whole.streamBlock = 1 << 20;
         whole.chunkBytes = cut.text.size() + 1;
+        whole.scanLines = true;
         const auto expected = scantest::pipelineRows(cut.text, whole);
         ASSERT_GE(expected.size(), 6u);
+        for (std::uint64_t row = 0; row < 3; ++row) EXPECT_EQ(expected[row].line, row + 1) << "the line after the BOM";
         for (const unsigned threads : kThreads) {
             for (const std::size_t chunk : cut.chunks) {
                 for (const std::size_t streamBlock : cut.streamBlocks) {
@@ -139,6 +143,7 @@ TEST(RowPipeline, anyCutGivesWhatTheLineStreamGives) {
                     run.threads = threads;
                     run.chunkBytes = chunk;
                     run.streamBlock = streamBlock;
+                    run.scanLines = true;
                     const auto read = scantest::pipelineRows(cut.text, run);
                     const std::string how = std::to_string(threads) + " threads, chunks of " + std::to_string(chunk) +
                                             ", stream blocks " + std::to_string(streamBlock);
@@ -282,6 +287,46 @@ TEST(RowPipeline, anEndlessStreamStopsWhenTheSinkOrCarryOnSaysSo) {
             EXPECT_EQ(failures[0].message, scanfiles::overlongLineMessage()) << c.name;
         }
     }
+}
+
+TEST(RowPipeline, aSilentStreamsWholeLinesComeOutWhileItStaysOpen) {
+    // Each part is given, then silence until the sink has had a batch of it (a FIFO whose writer
+    // waits for the results): the rows come out before the stream goes on, numbered as a read of
+    // the whole text numbers them, the \r\n cut between the parts one line end.
+    const std::vector<std::string> parts = {rowOf(1, ",") + "\n" + rowOf(2, ",") + "\r", "\n" + rowOf(3, ",") + "\n"};
+    std::atomic<std::size_t> batches{0};
+    std::vector<std::size_t> batchesWhenGiven;
+    std::size_t part = 0;
+    int silences = 0;
+    scanfiles::ByteSource source;
+    source.readNext = [&](char* out, std::size_t n, bool& ended) -> std::size_t {
+        // Silent for good without the fix: given on after 5,000 silences all the same.
+        if (part > 0 && batches.load() < part && ++silences < 5000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        }
+        if (part == parts.size()) {
+            ended = true;
+            return 0;
+        }
+        batchesWhenGiven.push_back(batches.load());
+        const std::size_t got = std::min(n, parts[part].size());
+        std::memcpy(out, parts[part].data(), got);
+        ++part;
+        return got;
+    };
+    scanfiles::PipelineOptions options;
+    options.threads = 2;
+    options.scanLines = true;
+    std::vector<std::uint64_t> lines;
+    scanfiles::readTextRows(source, 0, 1, options, [&](scanfiles::RowBatch& batch) {
+        EXPECT_TRUE(batch.failures.empty());
+        lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
+        ++batches;
+        return true;
+    });
+    EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(batchesWhenGiven, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(RowPipeline, aFailedReadOrHookIsRethrownAfterTheBatchesBeforeIt) {

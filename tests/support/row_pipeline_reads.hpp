@@ -54,6 +54,7 @@ struct PipelineRun {
     std::uint64_t offset = 0;
     std::uint64_t firstLine = 1;
     std::uint64_t maxRows = std::numeric_limits<std::uint64_t>::max();
+    bool scanLines = false;  // a scan's outcome then has its line
 };
 
 inline void checkInOrder(bool holds, const char* what) {
@@ -65,11 +66,13 @@ inline std::vector<RowOutcome> pipelineRows(const std::string& text, const Pipel
     options.threads = run.threads;
     options.chunkBytes = run.chunkBytes;
     options.maxRows = run.maxRows;
+    options.scanLines = run.scanLines;
     std::vector<RowOutcome> outcomes;
     scanfiles::readTextRows(memoryBytes(text, run.streamBlock), run.offset, run.firstLine, options,
                             [&](scanfiles::RowBatch& batch) {
         checkInOrder(batch.firstRow == outcomes.size(), "a batch out of order");
         checkInOrder(batch.scans + batch.failures.size() == batch.rows, "a batch's counts disagree");
+        checkInOrder(batch.lines.size() == (run.scanLines ? batch.scans : 0), "a batch's lines disagree");
         std::size_t failure = 0;
         std::size_t scan = 0;
         for (std::uint64_t row = batch.firstRow; row < batch.firstRow + batch.rows; ++row) {
@@ -79,6 +82,7 @@ inline std::vector<RowOutcome> pipelineRows(const std::string& text, const Pipel
                 outcome.message = batch.failures[failure++].message;
             } else {
                 outcome.scan = true;
+                if (run.scanLines) outcome.line = batch.lines[scan];
                 outcome.bits.resize(1200);
                 std::memcpy(outcome.bits.data(), batch.scan(scan++), 1200 * sizeof(float));
             }

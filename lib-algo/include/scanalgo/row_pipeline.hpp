@@ -4,7 +4,8 @@
 // the lines that start in its range (the line rules of line_stream.hpp, the BOM at offset 0 only)
 // and numbers them from 0; the counts are added up chunk after chunk, so every line and row slot
 // gets the number a read from the top gives. A stream (pipe, FIFO, device) is read by one thread
-// through a LineStream into large chunks of whole lines, parsed on the workers in the same way.
+// through a LineStream into large chunks of whole lines (cut short when the stream goes silent,
+// so that its rows come out while it stays open), parsed on the workers in the same way.
 // At most `chunksInFlight` chunks are held at a time, whatever the input holds.
 #pragma once
 
@@ -27,6 +28,7 @@ struct RowBatch {
     std::size_t rows = 0;                // slots
     std::size_t scans = 0;               // good slots: rows - failures.size()
     std::vector<LineFailure> failures;   // row: the input's slot; line: the input's line number
+    std::vector<std::uint64_t> lines;    // with PipelineOptions::scanLines: each good slot's line
     std::unique_ptr<float[]> samples;    // 1200 per good slot, in slot order (not zeroed first)
     std::size_t capacity = 0;            // scans samples can hold
 
@@ -50,12 +52,18 @@ struct ByteSource {
 // offsets when it is a regular file of known size, else as a stream.
 ByteSource descriptorBytes(int fd);
 
+// A pipe's buffer raised to 1 MB for fewer, larger reads; nothing where the descriptor is no pipe
+// or the kernel refuses.
+void raisePipeBuffer(int fd);
+
 struct PipelineOptions {
     unsigned threads = 1;                     // parsing threads (at most 256); 0: scanalgo::usableThreadCount()
     std::size_t chunkBytes = std::size_t{1} << 20;  // of text per chunk, at least 1
     std::size_t npyRowsPerChunk = 256;        // at least 1
     std::size_t chunksInFlight = 0;           // 0: 2 threads + 2
     std::uint64_t maxRows = std::numeric_limits<std::uint64_t>::max();  // slots delivered at most
+    // Text: each good slot's line number kept in RowBatch::lines (rows are then parsed one by one).
+    bool scanLines = false;
     // Run on the thread that parsed a batch, once its numbers are final (such as its analysis).
     std::function<void(RowBatch&)> work;
     // Called on the calling thread about every tenth of a second while it waits (after a chunk of

@@ -59,6 +59,18 @@ public final class ScanChunks {
         /** For {@link #rows}: the number of the line after the chunk's last; else 0. */
         public final long nextLine;
 
+        /** Arrays filled elsewhere (by {@link ScanRows}): the results' arrays may hold more scans than {@code lines}. */
+        Chunk(long[] lines, float[] samples, ScanBatch.Analyses analyses, ScanBatch.Advices advices, long[] failureLines,
+              String[] failureMessages) {
+            this.lines = lines;
+            this.samples = samples;
+            this.analyses = analyses;
+            this.advices = advices;
+            this.failureLines = failureLines;
+            this.failureMessages = failureMessages;
+            nextLine = 0;
+        }
+
         private Chunk(int kind, long[] lines, long[] failureLines, byte[] failureText, long nextLine) {
             this.nextLine = nextLine;
             this.lines = lines;
@@ -142,11 +154,8 @@ public final class ScanChunks {
         }
     }
 
-    /** The most bytes {@link #npyHeader} reads: the magic, the version and length, and the longest header taken. */
-    public static final int NPY_HEADER_READ_BYTES = 12 + (1 << 20);
-
     /**
-     * The header of a {@code .npy} file from its first {@code min(size, NPY_HEADER_READ_BYTES)}
+     * The header of a {@code .npy} file from its first {@code min(size, ScanGeometry.NPY_HEADER_READ_BYTES)}
      * bytes; with {@code fileBytes} ≥ 0, also whether the file holds exactly the data it declares.
      */
     public static NpyHeader npyHeader(byte[] prefix, int length, long fileBytes) {

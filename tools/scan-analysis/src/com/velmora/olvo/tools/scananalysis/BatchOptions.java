@@ -90,7 +90,7 @@ final class BatchOptions {
                 }
                 return outcomes;
             });
-            Pipeline.run(new InputReader(files, rows, io.in(), progress, work), jobs, results);
+            Pipeline.run(new InputReader(files, rows, io.in(), progress, work, jobs), jobs, results);
             writer.finish();
             text.flush();
             progress.clear();

@@ -1,6 +1,8 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
+import com.velmora.olvo.batch.ScanRows;
 import com.velmora.olvo.tools.scananalysis.LineChunks.Chunk;
 import java.io.ByteArrayInputStream;
 import java.io.FilterInputStream;
@@ -18,12 +20,18 @@ import java.util.ArrayDeque;
 import java.util.List;
 import java.util.Locale;
 import java.util.Queue;
+import java.util.concurrent.ArrayBlockingQueue;
+import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * The reading side of a batch: opens each input in turn and cuts it into tasks for the workers.
- * Text with --rows becomes chunks of lines and a {@code .npy} file blocks of rows, each parsed and
- * analysed on a worker in one native call ({@link ScanChunks}). A text scan file fits one chunk and is parsed on a worker too; a larger
+ * A named file of rows (--rows; a regular file, a FIFO or a device) is read, numbered, parsed and
+ * analysed by the native row reader ({@link ScanRows}) on {@code threads} threads; its results come
+ * here in order, in reused buffers, and each task only makes the outcomes of one part of them.
+ * Rows from standard input become chunks of lines and a {@code .npy} file blocks of rows, each
+ * parsed and analysed on a worker in one native call ({@link ScanChunks}). A text scan file fits one chunk and is parsed on a worker too; a larger
  * one (it can only be mostly comments or blank lines) is parsed here as it is read. {@code -} is
  * standard input. Every problem becomes a failure naming the file and the line, so one bad input
  * never stops the others.
@@ -34,21 +42,42 @@ final class InputReader implements Pipeline.Reader {
     static final String UNENCODABLE = "the name cannot be encoded in the locale's character set ("
             + System.getProperty("sun.jnu.encoding") + "); use a UTF-8 locale, such as LANG=C.UTF-8";
     private static final byte[] NO_BYTES = {};
+    // A part of a file of rows: the most scans and failures one task makes the outcomes of.
+    static final int SCANS_PER_PART = 256;
+    static final int FAILURES_PER_PART = 4096;
+    static final int FAILURE_TEXT_BYTES = 256 * 1024;
 
     private final List<String> inputs;
     private final boolean rows;
     private final InputStream stdin;
     private final Progress progress;
     private final ScanOutcome.Work work;
+    private final int threads;
+    // The native row reader's buffers that no task holds: one per task in flight at most.
+    private final BlockingQueue<ScanRows.Buffers> freeBuffers;
+    private int buffersMade;
     // The inputs are read one after another, all through this buffer.
     private final ByteBuffer buffer = FileBytes.buffer();
 
     InputReader(List<String> inputs, boolean rows, InputStream stdin, Progress progress, ScanOutcome.Work work) {
+        this(inputs, rows, stdin, progress, work, Math.min(8, Runtime.getRuntime().availableProcessors()));
+    }
+
+    /** {@code threads}: those that parse and analyse a file of rows. */
+    InputReader(List<String> inputs, boolean rows, InputStream stdin, Progress progress, ScanOutcome.Work work,
+                int threads) {
+        if (threads < 1) throw new IllegalArgumentException("threads must be at least 1, not " + threads);
         this.inputs = List.copyOf(inputs);
         this.rows = rows;
         this.stdin = stdin;
         this.progress = progress;
         this.work = work;
+        this.threads = threads;
+        freeBuffers = new ArrayBlockingQueue<>(buffersAtMost(threads));
+    }
+
+    private static int buffersAtMost(int threads) {
+        return Math.min(threads, 32) + 2;
     }
 
     /** Whether an input is read as a NumPy file. */
@@ -81,7 +110,9 @@ final class InputReader implements Pipeline.Reader {
             String stem = isStdin ? "stdin" : stemOf(argument);
             long size = isStdin || !Files.isRegularFile(Path.of(argument)) ? -1 : Files.size(Path.of(argument));
             if (isNpy(argument)) return readNpy(in, size, label, stem, tasks);
-            if (rows) return readRows(in, size, label, stem, tasks);
+            // Opened here too, for the messages of a file that cannot be opened; read there alone.
+            if (rows && !isStdin) return readFileRows(Path.of(argument), label, stem, tasks);
+            if (rows) return readStreamRows(in, label, stem, tasks);
             readWhole(in, size, label, stem, tasks);
         } catch (IOException e) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
@@ -108,21 +139,84 @@ final class InputReader implements Pipeline.Reader {
         return size < 0 ? CHUNK_BYTES : (int) Math.min(CHUNK_BYTES, size + 1);
     }
 
-    private Failure readRows(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
+    /** Rows of standard input: read by a thread of its own and handed to the native row reader. */
+    private Failure readStreamRows(InputStream in, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        LineChunks chunks = new LineChunks(in, chunkBytes(size));
-        progress.reading(chunks::bytesRead);
-        for (Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
-            Chunk lines = chunk;
-            // Parsed with its lines numbered from 1, which its line count gives: the chunk's first line
-            // is known once those before it are counted.
-            tasks.add(lines.bytes().length, () -> TaskScans.of(work, task -> {
-                ScanChunks.Chunk read = ScanChunks.rows(lines.bytes(), lines.length(), 1, lines.overlong(), task);
-                lines.counted(read.nextLine - 1);
-                return read;
-            }, label, stem, lines::firstLine));
+        try (ScanRows reader = ScanRows.openStream(work.task(), threads)) {
+            AtomicReference<IOException> failed = new AtomicReference<>();
+            Thread feeder = new Thread(() -> feed(in, reader, failed), "scan-analysis standard input");
+            feeder.setDaemon(true);  // blocked in a read for good when the rows are no longer wanted
+            feeder.start();
+            Failure ifNoRows = readRows(reader, label, stem, tasks);
+            if (failed.get() != null) throw failed.get();
+            return ifNoRows;
+        }
+    }
+
+    /** Hands {@code in} to {@code reader} block by block, then its end; a failed read ends it too. */
+    private static void feed(InputStream in, ScanRows reader, AtomicReference<IOException> failed) {
+        byte[] block = new byte[CHUNK_BYTES];
+        try {
+            for (int n = in.read(block); n >= 0; n = in.read(block)) {
+                if (!reader.feed(block, n)) return;
+            }
+        } catch (IOException e) {
+            failed.set(e);
+        }
+        reader.feed(block, -1);
+    }
+
+    /** A named file of rows (a regular file, a FIFO, a device), through the native row reader. */
+    private Failure readFileRows(Path path, String label, String stem, Pipeline.Tasks tasks)
+            throws IOException, InterruptedException {
+        try (ScanRows reader = ScanRows.open(path, work.task(), threads)) {
+            return readRows(reader, label, stem, tasks);
+        }
+    }
+
+    /** The rows {@code reader} gives, each part's outcomes made by a task. */
+    private Failure readRows(ScanRows reader, String label, String stem, Pipeline.Tasks tasks)
+            throws IOException, InterruptedException {
+        progress.reading(reader::bytesRead);
+        while (true) {
+            ScanRows.Buffers buffers = freeBuffer();
+            ScanChunks.Chunk part;
+            try {
+                part = reader.next(buffers);
+            } catch (RuntimeException | LinkageError e) {
+                freeBuffers.add(buffers);
+                // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
+                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+                return null;
+            } catch (IOException | InterruptedException e) {
+                freeBuffers.add(buffers);
+                throw e;
+            }
+            if (part == null) {
+                freeBuffers.add(buffers);
+                break;
+            }
+            // The buffers go back once the part's outcomes are made: they hold text, not the arrays.
+            tasks.add(0, () -> {
+                try {
+                    return TaskScans.of(work, part, label, stem);
+                } finally {
+                    freeBuffers.add(buffers);
+                }
+            });
         }
         return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
+    }
+
+    /** Buffers no task holds; made while fewer than the most are. */
+    private ScanRows.Buffers freeBuffer() throws InterruptedException {
+        ScanRows.Buffers free = freeBuffers.poll();
+        if (free != null) return free;
+        if (buffersMade < buffersAtMost(threads)) {
+            buffersMade++;
+            return ScanRows.Buffers.allocate(work.task(), SCANS_PER_PART, FAILURES_PER_PART, FAILURE_TEXT_BYTES);
+        }
+        return freeBuffers.take();
     }
 
     private void readWhole(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
@@ -156,8 +250,8 @@ final class InputReader implements Pipeline.Reader {
 
     private Failure readNpy(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        byte[] prefix = in.readNBytes(size < 0 ? ScanChunks.NPY_HEADER_READ_BYTES
-                : (int) Math.min(ScanChunks.NPY_HEADER_READ_BYTES, size));
+        byte[] prefix = in.readNBytes(size < 0 ? ScanGeometry.NPY_HEADER_READ_BYTES
+                : (int) Math.min(ScanGeometry.NPY_HEADER_READ_BYTES, size));
         ScanChunks.NpyHeader header = ScanChunks.npyHeader(prefix, prefix.length, size);
         if (header.problem != null) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + header.problem))));

@@ -1,5 +1,6 @@
 package com.velmora.olvo.tools.scananalysis;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.invoke.MethodHandles;
@@ -11,7 +12,7 @@ import java.util.Arrays;
  * Cuts a text stream into chunks of whole lines, so that each chunk can be parsed on its own
  * thread. Lines end at {@code \n}, {@code \r} or {@code \r\n}, as {@code BufferedReader} ends
  * them. A UTF-8 byte-order mark at the start is dropped. A line longer than {@link
- * #MAX_LINE_BYTES} is never held: it becomes a chunk of its own, marked {@code overlong}, and the
+ * ScanGeometry#MAX_LINE_BYTES} is never held: it becomes a chunk of its own, marked {@code overlong}, and the
  * stream goes on after it when the next chunk is asked for (a caller that stops there never reads
  * the rest of an endless line).
  *
@@ -20,8 +21,6 @@ import java.util.Arrays;
  * eight bytes at a time), so that one reading thread keeps up with many parsing ones.
  */
 final class LineChunks {
-    static final int MAX_LINE_BYTES = 1 << 20;
-
     /**
      * Lines {@code firstLine …} of the stream in {@code bytes[0, length)}; every line but the
      * stream's last ends with its terminator.
@@ -132,11 +131,11 @@ final class LineChunks {
             }
             if (ended) return length == 0 ? null : take(buffer, length, false);
             // The buffer is full and holds the start of one line only.
-            if (length > MAX_LINE_BYTES) {
+            if (length > ScanGeometry.MAX_LINE_BYTES) {
                 inOverlongLine = true;
                 return take(new byte[] {'\n'}, 1, true);
             }
-            buffer = Arrays.copyOf(buffer, Math.min(2 * buffer.length, MAX_LINE_BYTES + 1));
+            buffer = Arrays.copyOf(buffer, Math.min(2 * buffer.length, ScanGeometry.MAX_LINE_BYTES + 1));
         }
     }
 

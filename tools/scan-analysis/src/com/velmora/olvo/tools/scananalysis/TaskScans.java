@@ -1,6 +1,7 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;

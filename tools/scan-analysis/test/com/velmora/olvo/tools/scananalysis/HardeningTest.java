@@ -9,12 +9,15 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
+import java.io.BufferedReader;
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.InputStreamReader;
 import java.io.OutputStream;
 import java.io.PrintStream;
 import java.io.UncheckedIOException;
+import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -303,6 +306,107 @@ class HardeningTest {
             Run run = run("advise", "--csv", "-q", "--variant", "t", "--gain", gain, "--threshold", "1", "--target", "1",
                     example("weak-scan.txt"));
             assertEquals(0, run.status(), run.err());
+        }
+    }
+
+    static Stream<Arguments> longFirstLines() {
+        return Stream.of(
+            Arguments.of("endless.csv", new byte[5 << 20], 0),
+            Arguments.of("digits.csv", "7".repeat(50 << 20).getBytes(StandardCharsets.US_ASCII), 1));
+    }
+
+    /**
+     * A file of rows whose first line is 5 MB of zero bytes or 50 MB of digits: that line is refused
+     * at its first megabyte and never held (the heap is smaller), the rows after it and the next
+     * file are still analysed. (/dev/zero as a file of rows is one line that never ends: it is read
+     * until the tool is stopped, below.)
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("longFirstLines")
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void aLineOverAMegabyteInAFileOfRowsIsRefusedAndTheRowsAfterItAreRead(String name, byte[] firstLine, int rowsAfter)
+            throws IOException, InterruptedException {
+        Path file = dir.resolve(name);
+        Files.write(file, firstLine);
+        if (rowsAfter > 0) Files.writeString(file, "\n" + StreamingTest.exampleRows(rowsAfter), StandardOpenOption.APPEND);
+        String input = file.toString();
+        Run run = ChildTool.run(dir, null, List.of("-Xmx64m"),
+                List.of("analyze", "-q", "--csv", "--rows", input, example("scans.csv")));
+        assertEquals(2, run.status(), run.err());
+        assertEquals(1 + (rowsAfter + 4) * ScanGeometry.WINDOWS, run.outLines().size(), run.out());
+        assertEquals("scan-analysis: " + input + ":1: the line is longer than 1048576 bytes (1 MB), far more than any"
+                + " scan needs\n", run.err());
+        if (rowsAfter > 0) assertTrue(run.outLines().get(1).startsWith(input + ":2,"), run.out());
+    }
+
+    static Stream<Arguments> endlessRows() {
+        return Stream.of(Arguments.of("fifo", "interrupt"), Arguments.of("fifo", "closed output"),
+            Arguments.of("/dev/zero", "interrupt"));
+    }
+
+    /**
+     * Files of rows that never end, the tool writing its results to a pipe: a FIFO of rows that
+     * stays open, and /dev/zero (one endless line). An interrupt (SIGINT, Ctrl-C) ends the tool
+     * with the JVM's status 130; the pipe's reader going away (SIGPIPE to a C program, a failed
+     * write in the JVM) with status 1 and the message that the results cannot be written.
+     */
+    @ParameterizedTest
+    @MethodSource("endlessRows")
+    @Timeout(value = 120, unit = TimeUnit.SECONDS)
+    void aFileOfRowsThatNeverEndsIsStoppedByAnInterruptOrAClosedOutput(String input, String how) throws Exception {
+        Path fifo = dir.resolve("endless.csv");
+        String path = input.equals("fifo") ? fifo.toString() : input;
+        if (input.equals("fifo")) {
+            assertEquals(0, new ProcessBuilder("mkfifo", path).inheritIO().start().waitFor());
+            byte[] rows = StreamingTest.exampleRows(4).getBytes(StandardCharsets.US_ASCII);
+            Thread writer = new Thread(() -> {
+                try (OutputStream in = Files.newOutputStream(fifo, StandardOpenOption.WRITE)) {
+                    while (true) in.write(rows);
+                } catch (IOException e) {
+                    // The tool has ended and closed the FIFO.
+                }
+            });
+            writer.setDaemon(true);  // blocked for good if the tool never opens the FIFO
+            writer.start();
+        }
+        Path err = dir.resolve("err.txt");
+        Process tool = new ProcessBuilder(ChildTool.command(List.of("-Xmx64m"),
+                List.of("analyze", "--csv", "-q", "--rows", path)))
+                .directory(dir.toFile()).redirectError(err.toFile())
+                .redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null"))).start();
+        try {
+            BufferedReader out = new BufferedReader(new InputStreamReader(tool.getInputStream(), StandardCharsets.UTF_8));
+            if (input.equals("fifo")) {
+                // Once a row's results are out, the tool is inside the endless input.
+                for (String line = out.readLine(); line != null && !line.startsWith(path + ":"); line = out.readLine()) {}
+            } else {
+                // No results ever come: the tool is inside once it holds the device open.
+                while (!holdsOpen(tool, path)) Thread.onSpinWait();
+            }
+            if (how.equals("interrupt")) {
+                assertEquals(0, new ProcessBuilder("kill", "-INT", Long.toString(tool.pid())).inheritIO().start().waitFor());
+                out.transferTo(Writer.nullWriter());
+                assertEquals(130, tool.waitFor(), Files.readString(err));
+            } else {
+                out.close();
+                assertEquals(1, tool.waitFor(), Files.readString(err));
+                assertTrue(Files.readString(err).contains(
+                        "scan-analysis: cannot write the results: standard output cannot be written"), Files.readString(err));
+            }
+        } finally {
+            tool.destroyForcibly();
+        }
+    }
+
+    private static boolean holdsOpen(Process process, String file) throws IOException {
+        try (Stream<Path> fds = Files.list(Path.of("/proc", Long.toString(process.pid()), "fd"))) {
+            return fds.anyMatch(fd -> {
+                try {
+                    return Files.readSymbolicLink(fd).toString().equals(file);
+                } catch (IOException e) {
+                    return false;  // closed meanwhile
+                }
+            });
         }
     }
 }

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.tools.scananalysis.ReadScans.Read;
 import java.io.ByteArrayInputStream;
 import java.io.IOException;

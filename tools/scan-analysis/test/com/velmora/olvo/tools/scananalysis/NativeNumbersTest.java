@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanGeometry;
 import java.math.BigDecimal;
 import java.math.MathContext;
 import java.io.IOException;

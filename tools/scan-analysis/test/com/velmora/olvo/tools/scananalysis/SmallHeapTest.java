@@ -3,6 +3,7 @@ package com.velmora.olvo.tools.scananalysis;
 import static com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.example;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
+import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.tools.scananalysis.ScanAnalysisCliTest.Run;
 import java.io.BufferedOutputStream;
 import java.io.IOException;
