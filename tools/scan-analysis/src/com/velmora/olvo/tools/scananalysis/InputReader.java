@@ -110,8 +110,10 @@ final class InputReader implements Pipeline.Reader {
             String stem = isStdin ? "stdin" : stemOf(argument);
             long size = isStdin || !Files.isRegularFile(Path.of(argument)) ? -1 : Files.size(Path.of(argument));
             if (isNpy(argument)) return readNpy(in, size, label, stem, tasks);
-            // Opened here too, for the messages of a file that cannot be opened; read there alone.
-            if (rows && !isStdin) return readFileRows(Path.of(argument), label, stem, tasks);
+            // A regular file is opened here too, for the messages of a file that cannot be opened, and
+            // read there alone. A FIFO or a device is read through this one descriptor: a second open
+            // could miss a writer that has come and gone, and then wait for it for good.
+            if (rows && size >= 0) return readFileRows(Path.of(argument), label, stem, tasks);
             if (rows) return readStreamRows(in, label, stem, tasks);
             readWhole(in, size, label, stem, tasks);
         } catch (IOException e) {
@@ -139,12 +141,12 @@ final class InputReader implements Pipeline.Reader {
         return size < 0 ? CHUNK_BYTES : (int) Math.min(CHUNK_BYTES, size + 1);
     }
 
-    /** Rows of standard input: read by a thread of its own and handed to the native row reader. */
+    /** Rows of a stream (standard input, a FIFO, a device), fed by a thread of its own to the native row reader. */
     private Failure readStreamRows(InputStream in, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         try (ScanRows reader = ScanRows.openStream(work.task(), threads)) {
             AtomicReference<IOException> failed = new AtomicReference<>();
-            Thread feeder = new Thread(() -> feed(in, reader, failed), "scan-analysis standard input");
+            Thread feeder = new Thread(() -> feed(in, reader, failed), "scan-analysis stream");
             feeder.setDaemon(true);  // blocked in a read for good when the rows are no longer wanted
             feeder.start();
             Failure ifNoRows = readRows(reader, label, stem, tasks);
@@ -166,7 +168,7 @@ final class InputReader implements Pipeline.Reader {
         reader.feed(block, -1);
     }
 
-    /** A named file of rows (a regular file, a FIFO, a device), through the native row reader. */
+    /** A regular file of rows, opened and read by the native row reader. */
     private Failure readFileRows(Path path, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         try (ScanRows reader = ScanRows.open(path, work.task(), threads)) {
