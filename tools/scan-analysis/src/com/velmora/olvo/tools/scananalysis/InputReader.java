@@ -265,7 +265,8 @@ final class InputReader implements Pipeline.Reader {
         int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);
         long scans = header.rows < 0 ? 1 : header.rows;
         int perTask = Math.max(1, CHUNK_BYTES / scanBytes);
-        for (long row = 1; row <= scans; row += perTask) {
+        boolean cut = false;
+        for (long row = 1; row <= scans && !cut; row += perTask) {
             int wanted = (int) Math.min(perTask, scans - row + 1);
             // Read straight into the block (readNBytes(int) would gather it in small buffers first).
             byte[] raw = new byte[wanted * scanBytes];
@@ -277,23 +278,19 @@ final class InputReader implements Pipeline.Reader {
                 tasks.add(length, () -> TaskScans.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
                         header.doubles, firstRow, task), label, stem));
             }
-            if (complete < wanted) {
-                String where = header.rows < 0 ? "" : " in row " + (row + complete);
-                String message = "the file ends" + where + " before the data of " + header.layout + " is complete";
-                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + message))));
-                return null;
-            }
+            cut = complete < wanted;
         }
-        if (size < 0) {
-            // A stream's size is known at its end: bytes past the rows are refused as in a file of that size.
+        if (size < 0 || cut) {
+            // A stream's size is known at its end (as is that of a file cut short while read): its
+            // bytes are refused, after the rows they held, as those of a file of that size.
             long total = consumed.get() + values.transferTo(OutputStream.nullOutputStream());
             String problem = ScanChunks.npyHeader(prefix, prefix.length, total).problem;
             if (problem != null) {
                 tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + problem))));
-                return null;
             }
         }
-        return Failure.badInput(label + ": no scans; the array has " + header.layout);
+        // Every row read gave a scan, and a file without rows was refused above.
+        return null;
     }
 
     private static String describe(IOException e) {
