@@ -3,7 +3,7 @@ package com.velmora.olvo.tools.scananalysis;
 import com.velmora.olvo.batch.ScanChunks;
 import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.batch.ScanRows;
-import com.velmora.olvo.tools.scananalysis.LineChunks.Chunk;
+import com.velmora.olvo.tools.scananalysis.LineChunks.Lines;
 import java.io.ByteArrayInputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
@@ -199,7 +199,7 @@ final class InputReader implements Pipeline.Reader {
             // The buffers go back once the part's outcomes are made: they hold text, not the arrays.
             tasks.add(0, () -> {
                 try {
-                    return TaskScans.of(work, part, label, stem);
+                    return TaskOutcomes.of(work, part, label, stem);
                 } finally {
                     freeBuffers.add(buffers);
                 }
@@ -223,13 +223,13 @@ final class InputReader implements Pipeline.Reader {
             throws IOException, InterruptedException {
         LineChunks chunks = new LineChunks(in, chunkBytes(size));
         progress.reading(chunks::bytesRead);
-        Queue<Chunk> read = new ArrayDeque<>();
-        Chunk first = chunks.next();
+        Queue<Lines> read = new ArrayDeque<>();
+        Lines first = chunks.next();
         if (first != null) read.add(first);
         if (first != null && !first.overlong()) {
-            Chunk second = chunks.next();
+            Lines second = chunks.next();
             if (second == null) {
-                tasks.add(first.bytes().length, () -> TaskScans.of(work, task -> new ScanChunks.WholeText().add(
+                tasks.add(first.bytes().length, () -> TaskOutcomes.of(work, task -> new ScanChunks.WholeText().add(
                         first.bytes(), first.length(), first.firstLine(), false, true, task), label, stem));
                 return;
             }
@@ -237,15 +237,15 @@ final class InputReader implements Pipeline.Reader {
         }
         // More than a chunk (or none): parsed here, as read, so that only one chunk is held.
         ScanChunks.WholeText scan = new ScanChunks.WholeText();
-        for (Chunk chunk = read.poll(); chunk != null; chunk = read.isEmpty() ? chunks.next() : read.poll()) {
-            ScanChunks.Chunk refused = scan.add(chunk.bytes(), chunk.length(), chunk.firstLine(), chunk.overlong(),
+        for (Lines lines = read.poll(); lines != null; lines = read.isEmpty() ? chunks.next() : read.poll()) {
+            ScanChunks.Chunk refused = scan.add(lines.bytes(), lines.length(), lines.firstLine(), lines.overlong(),
                     false, work.task());
             if (refused != null) {
-                tasks.add(0, () -> TaskScans.of(work, refused, label, stem));
+                tasks.add(0, () -> TaskOutcomes.of(work, refused, label, stem));
                 return;
             }
         }
-        tasks.add(0, () -> TaskScans.of(work, task -> scan.add(NO_BYTES, 0, 1, false, true, task), label, stem));
+        tasks.add(0, () -> TaskOutcomes.of(work, task -> scan.add(NO_BYTES, 0, 1, false, true, task), label, stem));
     }
 
     private Failure readNpy(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
@@ -275,7 +275,7 @@ final class InputReader implements Pipeline.Reader {
             int complete = length / scanBytes;
             long firstRow = header.rows < 0 ? 0 : row;
             if (complete > 0) {
-                tasks.add(length, () -> TaskScans.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
+                tasks.add(length, () -> TaskOutcomes.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
                         header.doubles, firstRow, task), label, stem));
             }
             cut = complete < wanted;
