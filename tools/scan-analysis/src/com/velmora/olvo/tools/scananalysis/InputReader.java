@@ -205,7 +205,7 @@ final class InputReader implements Pipeline.Reader {
                 }
             });
         }
-        return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
+        return Failure.badInput(label + ": " + ScanRows.NO_ROWS_MESSAGE);
     }
 
     /** Buffers no task holds; made while fewer than the most are. */
