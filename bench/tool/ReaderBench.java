@@ -35,7 +35,7 @@ public final class ReaderBench {
         long rows = 0;
         try (InputStream in = Files.newInputStream(file)) {
             LineChunks chunks = new LineChunks(in, InputReader.CHUNK_BYTES);
-            for (LineChunks.Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
+            for (LineChunks.Lines chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
                 ScanChunks.Chunk read = ScanChunks.rows(chunk.bytes(), chunk.length(), chunk.firstLine(), chunk.overlong(),
                         ScanChunks.Task.SAMPLES);
                 if (read.failureLines.length > 0) {

@@ -32,6 +32,7 @@
 #include <scanalgo/bulk_analysis.hpp>
 #include <scanalgo/row_pipeline.hpp>
 #include <scanalgo/scan_geometry.hpp>
+#include <scanalgo/scan_text.hpp>
 
 #include "batch_work.hpp"
 #include "com_velmora_olvo_batch_ScanRows.h"
@@ -491,6 +492,15 @@ JNIEXPORT jboolean JNICALL Java_com_velmora_olvo_batch_ScanRows_feed(JNIEnv* env
         wanted = session->feed(env, bytes, length) ? JNI_TRUE : JNI_FALSE;
     });
     return wanted;
+}
+
+// The reader's words for a file of rows that holds none (plain ASCII, so one modified UTF-8 string).
+JNIEXPORT jstring JNICALL Java_com_velmora_olvo_batch_ScanRows_noRowsMessage(JNIEnv* env, jclass) {
+    return scanjni::guardEntryPoint(env, [&]() -> jstring {
+        jstring text = env->NewStringUTF(scanfiles::noRowsMessage().c_str());
+        scanjni::checkJniCall(env, text != nullptr, "NewStringUTF");
+        return text;
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanRows_stop(JNIEnv* env, jclass, jlong handle) {

@@ -20,6 +20,9 @@ public final class ScanRows implements AutoCloseable {
         ScanBatch.load();
     }
 
+    /** Why a file of rows gives no scan when it holds no row, in the reader's words. */
+    public static final String NO_ROWS_MESSAGE = noRowsMessage();
+
     private static final int NOTHING_YET = 0;
     private static final int END = -1;
     private static final int READ_FAILED = -2;
@@ -195,6 +198,8 @@ public final class ScanRows implements AutoCloseable {
     private static native boolean feed(long handle, byte[] bytes, int length);
 
     private static native void stop(long handle);
+
+    private static native String noRowsMessage();
 
     private static native void close(long handle);
 }

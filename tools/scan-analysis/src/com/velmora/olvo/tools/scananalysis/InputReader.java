@@ -3,7 +3,7 @@ package com.velmora.olvo.tools.scananalysis;
 import com.velmora.olvo.batch.ScanChunks;
 import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.batch.ScanRows;
-import com.velmora.olvo.tools.scananalysis.LineChunks.Chunk;
+import com.velmora.olvo.tools.scananalysis.LineChunks.Lines;
 import java.io.ByteArrayInputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
@@ -201,13 +201,13 @@ final class InputReader implements Pipeline.Reader {
             // The buffers go back once the part's outcomes are made: they hold text, not the arrays.
             tasks.add(0, () -> {
                 try {
-                    return TaskScans.of(work, part, label, stem);
+                    return TaskOutcomes.of(work, part, label, stem);
                 } finally {
                     freeBuffers.add(buffers);
                 }
             });
         }
-        return Failure.badInput(label + ": no rows; expected one scan of " + ScanGeometry.SAMPLES + " numbers per row");
+        return Failure.badInput(label + ": " + ScanRows.NO_ROWS_MESSAGE);
     }
 
     /** Buffers no task holds; made while fewer than the most are. */
@@ -225,13 +225,13 @@ final class InputReader implements Pipeline.Reader {
             throws IOException, InterruptedException {
         LineChunks chunks = new LineChunks(in, chunkBytes(size));
         progress.reading(chunks::bytesRead);
-        Queue<Chunk> read = new ArrayDeque<>();
-        Chunk first = chunks.next();
+        Queue<Lines> read = new ArrayDeque<>();
+        Lines first = chunks.next();
         if (first != null) read.add(first);
         if (first != null && !first.overlong()) {
-            Chunk second = chunks.next();
+            Lines second = chunks.next();
             if (second == null) {
-                tasks.add(first.bytes().length, () -> TaskScans.of(work, task -> new ScanChunks.WholeText().add(
+                tasks.add(first.bytes().length, () -> TaskOutcomes.of(work, task -> new ScanChunks.WholeText().add(
                         first.bytes(), first.length(), first.firstLine(), false, true, task), label, stem));
                 return;
             }
@@ -239,15 +239,15 @@ final class InputReader implements Pipeline.Reader {
         }
         // More than a chunk (or none): parsed here, as read, so that only one chunk is held.
         ScanChunks.WholeText scan = new ScanChunks.WholeText();
-        for (Chunk chunk = read.poll(); chunk != null; chunk = read.isEmpty() ? chunks.next() : read.poll()) {
-            ScanChunks.Chunk refused = scan.add(chunk.bytes(), chunk.length(), chunk.firstLine(), chunk.overlong(),
+        for (Lines lines = read.poll(); lines != null; lines = read.isEmpty() ? chunks.next() : read.poll()) {
+            ScanChunks.Chunk refused = scan.add(lines.bytes(), lines.length(), lines.firstLine(), lines.overlong(),
                     false, work.task());
             if (refused != null) {
-                tasks.add(0, () -> TaskScans.of(work, refused, label, stem));
+                tasks.add(0, () -> TaskOutcomes.of(work, refused, label, stem));
                 return;
             }
         }
-        tasks.add(0, () -> TaskScans.of(work, task -> scan.add(NO_BYTES, 0, 1, false, true, task), label, stem));
+        tasks.add(0, () -> TaskOutcomes.of(work, task -> scan.add(NO_BYTES, 0, 1, false, true, task), label, stem));
     }
 
     private Failure readNpy(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
@@ -267,7 +267,8 @@ final class InputReader implements Pipeline.Reader {
         int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);
         long scans = header.rows < 0 ? 1 : header.rows;
         int perTask = Math.max(1, CHUNK_BYTES / scanBytes);
-        for (long row = 1; row <= scans; row += perTask) {
+        boolean cut = false;
+        for (long row = 1; row <= scans && !cut; row += perTask) {
             int wanted = (int) Math.min(perTask, scans - row + 1);
             // Read straight into the block (readNBytes(int) would gather it in small buffers first).
             byte[] raw = new byte[wanted * scanBytes];
@@ -276,26 +277,22 @@ final class InputReader implements Pipeline.Reader {
             int complete = length / scanBytes;
             long firstRow = header.rows < 0 ? 0 : row;
             if (complete > 0) {
-                tasks.add(length, () -> TaskScans.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
+                tasks.add(length, () -> TaskOutcomes.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
                         header.doubles, firstRow, task), label, stem));
             }
-            if (complete < wanted) {
-                String where = header.rows < 0 ? "" : " in row " + (row + complete);
-                String message = "the file ends" + where + " before the data of " + header.layout + " is complete";
-                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + message))));
-                return null;
-            }
+            cut = complete < wanted;
         }
-        if (size < 0) {
-            // A stream's size is known at its end: bytes past the rows are refused as in a file of that size.
+        if (size < 0 || cut) {
+            // A stream's size is known at its end (as is that of a file cut short while read): its
+            // bytes are refused, after the rows they held, as those of a file of that size.
             long total = consumed.get() + values.transferTo(OutputStream.nullOutputStream());
             String problem = ScanChunks.npyHeader(prefix, prefix.length, total).problem;
             if (problem != null) {
                 tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + problem))));
-                return null;
             }
         }
-        return Failure.badInput(label + ": no scans; the array has " + header.layout);
+        // Every row read gave a scan, and a file without rows was refused above.
+        return null;
     }
 
     private static String describe(IOException e) {

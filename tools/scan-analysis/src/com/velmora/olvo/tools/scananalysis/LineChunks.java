@@ -17,7 +17,7 @@ import java.util.Arrays;
  * the rest of an endless line).
  *
  * <p>Cutting looks for the last line end of each block read only; the line ends are counted on
- * the workers ({@link Chunk#firstLine}, by the parser of the chunk where it has run already, else
+ * the workers ({@link Lines#firstLine}, by the parser of the chunk where it has run already, else
  * eight bytes at a time), so that one reading thread keeps up with many parsing ones.
  */
 final class LineChunks {
@@ -30,15 +30,15 @@ final class LineChunks {
      * Each chunk's lines are counted once; the link to the chunk before is dropped once the number
      * is known, so a chunk holds at most the one before it.
      */
-    static final class Chunk {
+    static final class Lines {
         private final byte[] bytes;
         private final int length;
         private final boolean overlong;
-        private Chunk before;   // until firstLine is known
+        private Lines before;   // until firstLine is known
         private long firstLine;   // 0 until known
         private long lines = -1;   // until counted
 
-        Chunk(byte[] bytes, int length, Chunk before, boolean overlong) {
+        Lines(byte[] bytes, int length, Lines before, boolean overlong) {
             this.bytes = bytes;
             this.length = length;
             this.before = before;
@@ -93,7 +93,7 @@ final class LineChunks {
     private boolean inOverlongLine;   // the rest of an over-long line is still to be skipped
     private boolean started;
     private boolean ended;
-    private Chunk last;   // the chunk handed out last
+    private Lines last;   // the chunk handed out last
     private volatile long bytesRead;
 
     /** {@code chunkBytes}: how much to read at once; smaller for small files. */
@@ -108,7 +108,7 @@ final class LineChunks {
     }
 
     /** The next chunk, or null at the end of the stream. */
-    Chunk next() throws IOException {
+    Lines next() throws IOException {
         if (inOverlongLine) skipRestOfLine();
         byte[] buffer = Arrays.copyOf(carry, Math.max(chunkBytes, carry.length + chunkBytes / 2));
         int length = carry.length;
@@ -193,8 +193,8 @@ final class LineChunks {
         }
     }
 
-    private Chunk take(byte[] buffer, int length, boolean overlong) {
-        last = new Chunk(buffer, length, last, overlong);
+    private Lines take(byte[] buffer, int length, boolean overlong) {
+        last = new Lines(buffer, length, last, overlong);
         return last;
     }
 

@@ -28,16 +28,16 @@ record ScanOutcome(List<String[]> rows, String text, Failure failure) {
 
     /**
      * The work on the scans of one task: {@code task}, what the native call that reads the task's
-     * chunk does with its scans, and {@code rows}, which makes their outcomes of its results.
+     * chunk does with its scans, and {@code outcomes}, which makes their outcomes of its results.
      */
-    record Work(ScanChunks.Task task, Rows rows) {}
+    record Work(ScanChunks.Task task, Outcomes outcomes) {}
 
     /**
      * One outcome per scan of a chunk, in their order. A {@link ToolException} carries a message
      * for the user; it fails every scan of the chunk.
      */
-    interface Rows {
-        List<ScanOutcome> apply(List<Scan> scans, ScanChunks.Chunk chunk) throws ToolException;
+    interface Outcomes {
+        List<ScanOutcome> of(List<Scan> scans, ScanChunks.Chunk chunk) throws ToolException;
     }
 
     /** {@code work} on {@code scans} of {@code chunk}, a failure of it made the failed outcome of each scan. */
@@ -45,7 +45,7 @@ record ScanOutcome(List<String[]> rows, String text, Failure failure) {
         if (scans.isEmpty()) return List.of();
         String failure;
         try {
-            List<ScanOutcome> outcomes = work.rows().apply(scans, chunk);
+            List<ScanOutcome> outcomes = work.outcomes().of(scans, chunk);
             if (outcomes.size() != scans.size()) {
                 throw new IllegalStateException(outcomes.size() + " outcomes for " + scans.size() + " scans");
             }

@@ -143,6 +143,30 @@ class HardeningTest {
     @MethodSource("streamed")
     @Timeout(value = 60, unit = TimeUnit.SECONDS)
     void aFifoIsReadAsAStream(String file, String name, List<String> options) throws Exception {
+        List<String> args = new ArrayList<>(List.of("analyze", "--csv", "-q"));
+        args.addAll(options);
+        Run run = runOnFifo(file, name, args);
+        assertEquals(0, run.status(), run.err());
+        args.add(file);
+        assertEquals(run(args.toArray(String[]::new)).out().replace(file, dir.resolve(name).toString()), run.out());
+    }
+
+    /** A .npy stream cut short gives the rows it holds, then the reason a file of its bytes is refused with. */
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void aNpyFifoCutShortGivesItsWholeRowsThenTheReasonOfItsFile() throws Exception {
+        String file = NpyInputTest.fixture("cut-short.npy");
+        String fifo = dir.resolve("in.npy").toString();
+        Run run = runOnFifo(file, "in.npy", List.of("analyze", "--csv", "-q"));
+        assertEquals(2, run.status(), run.err());
+        assertEquals(run("analyze", "--csv", "-q", file).err().replace(file, fifo), run.err());
+        List<String> lines = run.outLines();
+        assertEquals(1 + 3 * ScanGeometry.WINDOWS, lines.size());
+        assertTrue(lines.get(lines.size() - 1).startsWith(fifo + ":3,"), lines.get(lines.size() - 1));
+    }
+
+    /** The tool run with {@code args} on a FIFO {@code name} in the test's folder, which {@code file} is written to. */
+    private Run runOnFifo(String file, String name, List<String> args) throws Exception {
         Path fifo = dir.resolve(name);
         assertEquals(0, new ProcessBuilder("mkfifo", fifo.toString()).inheritIO().start().waitFor());
         Thread writer = new Thread(() -> {
@@ -153,16 +177,12 @@ class HardeningTest {
             }
         });
         writer.setDaemon(true);  // blocked for good if the tool never opens the FIFO
-        List<String> args = new ArrayList<>(List.of("analyze", "--csv", "-q"));
-        args.addAll(options);
-        List<String> direct = new ArrayList<>(args);
-        direct.add(file);
-        args.add(fifo.toString());
+        List<String> withFifo = new ArrayList<>(args);
+        withFifo.add(fifo.toString());
         writer.start();
-        Run run = run(args.toArray(String[]::new));
+        Run run = run(withFifo.toArray(String[]::new));
         writer.join();
-        assertEquals(0, run.status(), run.err());
-        assertEquals(run(direct.toArray(String[]::new)).out().replace(file, fifo.toString()), run.out());
+        return run;
     }
 
     /** Under LANG=C the JVM cannot turn a name such as größe.txt into a path: that name fails alone. */

@@ -25,7 +25,7 @@ class LineChunksTest {
         LineChunks chunks = new LineChunks(in, chunkBytes);
         List<String> lines = new ArrayList<>();
         long expectedLine = 1;
-        for (LineChunks.Chunk chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
+        for (LineChunks.Lines chunk = chunks.next(); chunk != null; chunk = chunks.next()) {
             assertEquals(expectedLine, chunk.firstLine());
             for (int start = 0; start < chunk.length(); expectedLine++) {
                 int end = lineEnd(chunk.bytes(), start, chunk.length());

@@ -8,17 +8,17 @@ import java.util.List;
 import java.util.function.LongSupplier;
 
 /**
- * What one task read and its work made of it, in input order: the task's chunk goes through one
- * native call, which parses its scans and computes their results; the scans' outcomes then take
- * their places among the failures of the lines or rows that were no scan.
+ * The outcomes of one task, in input order: the task's chunk goes through one native call, which
+ * parses its scans and computes their results; the scans' outcomes then take their places among
+ * the failures of the lines or rows that were no scan.
  */
-final class TaskScans {
+final class TaskOutcomes {
     /** The native call of one chunk. */
     interface Call {
         ScanChunks.Chunk run(ScanChunks.Task task);
     }
 
-    private TaskScans() {}
+    private TaskOutcomes() {}
 
     static List<ScanOutcome> of(ScanOutcome.Work work, Call call, String label, String stem) {
         return of(work, call, label, stem, () -> 1);
