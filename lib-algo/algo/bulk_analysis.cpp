@@ -21,9 +21,6 @@
 namespace scanalgo {
 namespace {
 
-constexpr std::size_t kScanSamples = static_cast<std::size_t>(kScanSampleCount);
-constexpr std::size_t kDisplayPoints = static_cast<std::size_t>(kDisplayPointCount);
-
 // Scans per block: small enough that a thread the machine slows down holds up little.
 constexpr std::size_t kMostScansPerBlock = 64;
 constexpr std::size_t kBlocksPerThread = 4;

@@ -26,8 +26,8 @@ namespace {
 using scanbatch::AnalysisArrays;
 using scanbatch::requireLength;
 
-constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
-constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
+using scanalgo::kScanSamples;
+using scanalgo::kDisplayPoints;
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
 
 std::size_t positiveCount(JNIEnv* env, jint value, const char* name) {
@@ -41,21 +41,21 @@ std::size_t positiveCount(JNIEnv* env, jint value, const char* name) {
 
 // At most as many scans as a Java array of floats holds: their samples, and so every length and
 // offset below, then count within size_t in a 32-bit process too.
-constexpr jint kMostScans = std::numeric_limits<jint>::max() / static_cast<jint>(kSamples);
+constexpr jint kMostScans = std::numeric_limits<jint>::max() / static_cast<jint>(kScanSamples);
 
 std::size_t countArgument(JNIEnv* env, jint value) {
     const std::size_t count = positiveCount(env, value, "count");
     if (value > kMostScans) {
         scanjni::throwIllegalArgumentException(env, "count is " + std::to_string(value) + ": at most " +
                                                         std::to_string(kMostScans) + " scans of " +
-                                                        std::to_string(kSamples) + " samples fit in a Java array");
+                                                        std::to_string(kScanSamples) + " samples fit in a Java array");
         throw scanjni::JavaExceptionPending{};
     }
     return count;
 }
 
 void requireAnalysisArrays(JNIEnv* env, const AnalysisArrays& out, std::size_t count) {
-    requireLength(env, out.display, count * kPoints, "display");
+    requireLength(env, out.display, count * kDisplayPoints, "display");
     requireLength(env, out.found, count * kWindows, "found");
     requireLength(env, out.peakPos, count * kWindows, "peakPos");
     requireLength(env, out.peakStartPos, count * kWindows, "peakStartPos");
@@ -66,7 +66,7 @@ void requireAnalysisArrays(JNIEnv* env, const AnalysisArrays& out, std::size_t c
 void adviseInBlocks(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scans, std::size_t count,
                     jintArray scanGain, jintArray signalThreshold, jintArray targetSignal, jintArray code,
                     jbooleanArray scanAgain, jintArray suggestScanGain) {
-    requireLength(env, scans, count * kSamples, "scans");
+    requireLength(env, scans, count * kScanSamples, "scans");
     requireLength(env, scanGain, count, "scanGain");
     requireLength(env, signalThreshold, count, "signalThreshold");
     requireLength(env, targetSignal, count, "targetSignal");
@@ -74,7 +74,7 @@ void adviseInBlocks(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scan
     requireLength(env, scanAgain, count, "scanAgain");
     requireLength(env, suggestScanGain, count, "suggestScanGain");
     const std::size_t block = std::min(scanbatch::kMostScansPerCopy, count);
-    std::vector<float> samples(block * kSamples);
+    std::vector<float> samples(block * kScanSamples);
     std::vector<std::int32_t> in(3 * block);
     std::vector<std::int32_t> codes(block);
     std::unique_ptr<bool[]> again = std::make_unique<bool[]>(block);
@@ -83,7 +83,7 @@ void adviseInBlocks(JNIEnv* env, scanalgo::GainVariant variant, jfloatArray scan
         const std::size_t n = std::min(block, count - first);
         const jsize at = static_cast<jsize>(first);
         const jsize values = static_cast<jsize>(n);
-        env->GetFloatArrayRegion(scans, static_cast<jsize>(first * kSamples), static_cast<jsize>(n * kSamples),
+        env->GetFloatArrayRegion(scans, static_cast<jsize>(first * kScanSamples), static_cast<jsize>(n * kScanSamples),
                                  samples.data());
         env->GetIntArrayRegion(scanGain, at, values, scanbatch::asJint(in.data()));
         env->GetIntArrayRegion(signalThreshold, at, values, scanbatch::asJint(in.data() + block));
@@ -109,7 +109,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseArray(
         const std::size_t scanCount = countArgument(env, count);
         const unsigned threadCount = static_cast<unsigned>(positiveCount(env, threads, "threads"));
         const AnalysisArrays out{display, found, peakPos, peakStartPos, peakEndPos, area};
-        requireLength(env, scans, scanCount * kSamples, "scans");
+        requireLength(env, scans, scanCount * kScanSamples, "scans");
         requireAnalysisArrays(env, out, scanCount);
         scanbatch::analyseIntoArrays(env, scans, nullptr, scanCount, threadCount, out);
     });
@@ -140,7 +140,7 @@ JNIEXPORT void JNICALL Java_com_velmora_olvo_batch_ScanBatch_analyseBuffer(
             throw scanjni::JavaExceptionPending{};
         }
         if (firstSample < 0 || static_cast<std::size_t>(capacity) < static_cast<std::size_t>(firstSample) ||
-            static_cast<std::size_t>(capacity) - static_cast<std::size_t>(firstSample) < scanCount * kSamples) {
+            static_cast<std::size_t>(capacity) - static_cast<std::size_t>(firstSample) < scanCount * kScanSamples) {
             scanjni::throwIllegalArgumentException(env, "scans holds fewer than " + std::to_string(scanCount) +
                                                             " scans from sample " + std::to_string(firstSample));
             throw scanjni::JavaExceptionPending{};

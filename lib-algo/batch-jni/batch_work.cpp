@@ -21,8 +21,8 @@
 namespace scanbatch {
 namespace {
 
-constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
-constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
+using scanalgo::kScanSamples;
+using scanalgo::kDisplayPoints;
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
 
 // A helper costs some 50 µs to attach to the JVM and detach: each one started has at least this
@@ -67,7 +67,7 @@ private:
 // One thread's native copy of a block's samples and results.
 struct BlockBuffers {
     std::vector<float> samples;
-    std::vector<float> display = std::vector<float>(kMostScansPerCopy * kPoints);
+    std::vector<float> display = std::vector<float>(kMostScansPerCopy * kDisplayPoints);
     std::unique_ptr<bool[]> found = std::make_unique<bool[]>(kMostScansPerCopy * kWindows);
     std::vector<std::int32_t> peakPos = std::vector<std::int32_t>(kMostScansPerCopy * kWindows);
     std::vector<std::int32_t> peakStartPos = std::vector<std::int32_t>(kMostScansPerCopy * kWindows);
@@ -124,7 +124,8 @@ jsize javaLength(std::size_t values) { return static_cast<jsize>(values); }
 void copyOut(JNIEnv* env, const AnalysisArrays& out, std::size_t first, std::size_t count, BlockBuffers& block) {
     const jsize cell = javaLength(first * kWindows);
     const jsize cells = javaLength(count * kWindows);
-    env->SetFloatArrayRegion(out.display, javaLength(first * kPoints), javaLength(count * kPoints), block.display.data());
+    env->SetFloatArrayRegion(out.display, javaLength(first * kDisplayPoints), javaLength(count * kDisplayPoints),
+                             block.display.data());
     env->SetBooleanArrayRegion(out.found, cell, cells, reinterpret_cast<const jboolean*>(block.found.get()));
     env->SetIntArrayRegion(out.peakPos, cell, cells, asJint(block.peakPos.data()));
     env->SetIntArrayRegion(out.peakStartPos, cell, cells, asJint(block.peakStartPos.data()));
@@ -138,13 +139,13 @@ void analyseBlocks(JNIEnv* env, jfloatArray scanArray, const float* directScans,
                    scanalgo::BlockQueue& blocks) {
     BlockBuffers block;
     scanalgo::ScanBlockAnalyser analyser;
-    if (scanArray != nullptr) block.samples.resize(kMostScansPerCopy * kSamples);
+    if (scanArray != nullptr) block.samples.resize(kMostScansPerCopy * kScanSamples);
     std::size_t first = 0;
     std::size_t count = 0;
     while (blocks.next(first, count)) {
-        const float* scans = directScans + first * kSamples;
+        const float* scans = directScans + first * kScanSamples;
         if (scanArray != nullptr) {
-            env->GetFloatArrayRegion(scanArray, javaLength(first * kSamples), javaLength(count * kSamples),
+            env->GetFloatArrayRegion(scanArray, javaLength(first * kScanSamples), javaLength(count * kScanSamples),
                                      block.samples.data());
             scanjni::checkJniCall(env, true, "GetFloatArrayRegion");
             scans = block.samples.data();

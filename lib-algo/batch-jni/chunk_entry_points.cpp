@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
+using scanalgo::kScanSamples;
 // The shortest line of 1200 numbers: one digit each and a separator between them.
-constexpr std::size_t kShortestRowBytes = 2 * kSamples - 1;
+constexpr std::size_t kShortestRowBytes = 2 * kScanSamples - 1;
 
 // What the call does with the scans it parses; the values of ScanChunks.Task's kinds.
 enum class Kind : jint { samples = 0, analyse = 1, adviseF = 2, adviseT = 3 };
@@ -91,11 +91,11 @@ private:
 };
 
 void parseRowLines(std::string_view text, std::uint64_t line, Parsed& out) {
-    out.samples.reserve((text.size() / kShortestRowBytes + 1) * kSamples);
+    out.samples.reserve((text.size() / kShortestRowBytes + 1) * kScanSamples);
     std::vector<scanfiles::LineFailure> failures;
     while (!text.empty()) {
         const std::size_t at = out.samples.size();
-        out.samples.resize(at + kSamples);
+        out.samples.resize(at + kScanSamples);
         // One row at a time, so that each scan's line is known.
         const scanfiles::RowsParsed parsed = scanfiles::parseRows(text, line, out.samples.data() + at, 1, failures);
         text.remove_prefix(parsed.consumed);
@@ -178,8 +178,8 @@ jobject chunkOf(JNIEnv* env, jclass chunks, const Task& task, const Parsed& pars
     switch (task.kind) {
         case Kind::samples: {
             const jfloatArray samples = arrayField<jfloatArray>(env, chunk, "samples", "[F");
-            scanbatch::requireLength(env, samples, count * kSamples, "samples");
-            env->SetFloatArrayRegion(samples, 0, static_cast<jsize>(count * kSamples), parsed.samples.data());
+            scanbatch::requireLength(env, samples, count * kScanSamples, "samples");
+            env->SetFloatArrayRegion(samples, 0, static_cast<jsize>(count * kScanSamples), parsed.samples.data());
             scanjni::checkJniCall(env, true, "SetFloatArrayRegion");
             break;
         }
@@ -235,15 +235,15 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_wholeText(
     jlongArray state, jboolean last, jint kind, jint gain, jint threshold, jint target) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
         const Task task = taskOf(env, kind, gain, threshold, target);
-        scanbatch::requireLength(env, samples, kSamples, "samples");
+        scanbatch::requireLength(env, samples, kScanSamples, "samples");
         scanbatch::requireLength(env, state, 2, "state");
         Parsed parsed;
-        parsed.samples.resize(kSamples);
+        parsed.samples.resize(kScanSamples);
         jlong counts[2];
         env->GetLongArrayRegion(state, 0, 2, counts);
-        env->GetFloatArrayRegion(samples, 0, static_cast<jsize>(kSamples), parsed.samples.data());
+        env->GetFloatArrayRegion(samples, 0, static_cast<jsize>(kScanSamples), parsed.samples.data());
         scanjni::checkJniCall(env, true, "GetFloatArrayRegion");
-        if (counts[0] < 0 || counts[0] > static_cast<jlong>(kSamples) || counts[1] < 0) {
+        if (counts[0] < 0 || counts[0] > static_cast<jlong>(kScanSamples) || counts[1] < 0) {
             scanjni::throwIllegalArgumentException(env, "state is not that of a scan file");
             throw scanjni::JavaExceptionPending{};
         }
@@ -263,7 +263,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_wholeText(
             counts[0] = static_cast<jlong>(scan.count);
             counts[1] = static_cast<jlong>(scan.lastLineWithNumber);
             env->SetLongArrayRegion(state, 0, 2, counts);
-            env->SetFloatArrayRegion(samples, 0, static_cast<jsize>(kSamples), parsed.samples.data());
+            env->SetFloatArrayRegion(samples, 0, static_cast<jsize>(kScanSamples), parsed.samples.data());
             scanjni::checkJniCall(env, true, "SetFloatArrayRegion");
             return nullptr;
         }
@@ -283,7 +283,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_npyRows(JNIEnv*
                                                                          jint target) {
     return scanjni::guardEntryPoint(env, [&]() -> jobject {
         const Task task = taskOf(env, kind, gain, threshold, target);
-        const std::size_t scanBytes = kSamples * (doubles ? 8 : 4);
+        const std::size_t scanBytes = kScanSamples * (doubles ? 8 : 4);
         if (length < 0 || static_cast<std::size_t>(length) % scanBytes != 0 || firstRow < 0) {
             scanjni::throwIllegalArgumentException(env, "length must be whole scans of " + std::to_string(scanBytes) +
                                                             " bytes, and firstRow at least 0");
@@ -291,7 +291,7 @@ JNIEXPORT jobject JNICALL Java_com_velmora_olvo_batch_ScanChunks_npyRows(JNIEnv*
         }
         const std::size_t count = static_cast<std::size_t>(length) / scanBytes;
         Parsed parsed;
-        parsed.samples.resize(count * kSamples);
+        parsed.samples.resize(count * kScanSamples);
         {
             const CopiedBytes bytes(env, raw, length);
             scanfiles::npyRowsToSamples(bytes.raw(), count, doubles, parsed.samples.data());

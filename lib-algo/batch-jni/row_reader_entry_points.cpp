@@ -41,8 +41,8 @@
 
 namespace {
 
-constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
-constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
+using scanalgo::kScanSamples;
+using scanalgo::kDisplayPoints;
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
 
 // What next() answers besides a piece (1): nothing yet, the end, a failed read, a failed analysis.
@@ -68,7 +68,7 @@ struct BatchResults {
 
     void reserve(std::size_t scans) {
         if (scans <= capacity) return;
-        display.resize(scans * kPoints);
+        display.resize(scans * kDisplayPoints);
         found.reset(new bool[scans * kWindows]);
         for (auto* cells : {&peakPos, &peakStartPos, &peakEndPos}) cells->resize(scans * kWindows);
         area.resize(scans * kWindows);
@@ -320,10 +320,10 @@ private:
     // The arrays the task fills hold `scans` scans' values at least.
     void requireRoomFor(JNIEnv* env, const PieceArrays& out, std::size_t scans) const {
         if (kind_ == Kind::samples) {
-            requireRoom(env, out.samples, scans * kSamples, "samples");
+            requireRoom(env, out.samples, scans * kScanSamples, "samples");
         } else if (kind_ == Kind::analyse) {
             const scanbatch::AnalysisArrays& a = out.analyses;
-            requireRoom(env, a.display, scans * kPoints, "display");
+            requireRoom(env, a.display, scans * kDisplayPoints, "display");
             for (jarray cells : {static_cast<jarray>(a.found), static_cast<jarray>(a.peakPos),
                                  static_cast<jarray>(a.peakStartPos), static_cast<jarray>(a.peakEndPos),
                                  static_cast<jarray>(a.area)}) {
@@ -344,13 +344,14 @@ private:
         env->SetLongArrayRegion(out.lines, 0, length(n), lines.data());
         if (n == 0) return;
         if (kind_ == Kind::samples) {
-            env->SetFloatArrayRegion(out.samples, 0, length(n * kSamples), batch.scan(first));
+            env->SetFloatArrayRegion(out.samples, 0, length(n * kScanSamples), batch.scan(first));
         } else if (kind_ == Kind::analyse) {
             const scanbatch::AnalysisArrays& a = out.analyses;
             BatchResults& r = resultsOf(batch);
             const jsize cell = length(first * kWindows);
             const jsize cells = length(n * kWindows);
-            env->SetFloatArrayRegion(a.display, 0, length(n * kPoints), r.display.data() + first * kPoints);
+            env->SetFloatArrayRegion(a.display, 0, length(n * kDisplayPoints),
+                                     r.display.data() + first * kDisplayPoints);
             env->SetBooleanArrayRegion(a.found, 0, cells, reinterpret_cast<const jboolean*>(r.found.get()) + cell);
             env->SetIntArrayRegion(a.peakPos, 0, cells, scanbatch::asJint(r.peakPos.data()) + cell);
             env->SetIntArrayRegion(a.peakStartPos, 0, cells, scanbatch::asJint(r.peakStartPos.data()) + cell);

@@ -29,12 +29,12 @@ namespace {
 using scanalgo_c::guarded;
 using scanalgo_c::OutputRows;
 
-constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
-constexpr std::size_t kPoints = static_cast<std::size_t>(scanalgo::kDisplayPointCount);
+using scanalgo::kScanSamples;
+using scanalgo::kDisplayPoints;
 constexpr std::size_t kWindows = scanalgo::kPeakWindowCount;
 // The most scans whose samples' bytes size_t can count (on 32-bit size_t too); every other
 // array is smaller.
-constexpr std::size_t kMostScans = SIZE_MAX / (kSamples * sizeof(float));
+constexpr std::size_t kMostScans = SIZE_MAX / (kScanSamples * sizeof(float));
 
 // With an output left NULL the scans go in stretches, each into scratch rows for the NULL
 // outputs: about 2 ms of work per thread and stretch, and at most this many scans at once.
@@ -63,14 +63,14 @@ int analyse(const float* scans, std::size_t count, int threads, const scanalgo_a
     const std::size_t stretch =
         std::min(count, std::min<std::size_t>(threadCount, kMostScansInStretch / kScansPerThreadInStretch) *
                             kScansPerThreadInStretch);
-    const OutputRows<float> display(out->display, kPoints, stretch);
+    const OutputRows<float> display(out->display, kDisplayPoints, stretch);
     const OutputRows<bool> found(asBool(out->found), kWindows, stretch);
     const OutputRows<std::int32_t> peakPos(out->peak_pos, kWindows, stretch);
     const OutputRows<std::int32_t> peakStartPos(out->peak_start_pos, kWindows, stretch);
     const OutputRows<std::int32_t> peakEndPos(out->peak_end_pos, kWindows, stretch);
     const OutputRows<float> area(out->area, kWindows, stretch);
     for (std::size_t first = 0; first < count; first += stretch) {
-        scanalgo::analyseScans(scans + first * kSamples, std::min(stretch, count - first),
+        scanalgo::analyseScans(scans + first * kScanSamples, std::min(stretch, count - first),
                                {display.from(first), found.from(first), peakPos.from(first),
                                 peakStartPos.from(first), peakEndPos.from(first), area.from(first)},
                                threadCount);
@@ -93,7 +93,7 @@ int advise(scanalgo::GainVariant variant, const float* scans, std::size_t count,
     const OutputRows<std::int32_t> suggest(suggestGain, 1, stretch);
     for (std::size_t first = 0; first < count; first += stretch) {
         const std::size_t n = std::min(stretch, count - first);
-        scanalgo::adviseScans(variant, scans + first * kSamples, n, gain + first, threshold + first, target + first,
+        scanalgo::adviseScans(variant, scans + first * kScanSamples, n, gain + first, threshold + first, target + first,
                               {code.from(first), again.from(first), suggest.from(first)});
         const std::int32_t* codes = code.from(first);
         if (std::any_of(codes, codes + n, [](std::int32_t c) { return c != scanalgo::kDone; })) {

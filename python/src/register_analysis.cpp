@@ -9,7 +9,7 @@
 namespace scanbindings {
 namespace {
 
-constexpr std::size_t kSamples = static_cast<std::size_t>(scanalgo::kScanSampleCount);
+using scanalgo::kScanSamples;
 constexpr auto kWindows = static_cast<py::ssize_t>(scanalgo::kPeakWindowCount);
 
 // Between two stretches the GIL is taken back for a moment to let a pending
@@ -46,7 +46,7 @@ py::tuple analyseScans(const ScanRows& scans, unsigned threads) {
         const std::size_t todo = std::min(stretch, count - first);
         {
             const py::gil_scoped_release released;
-            scanalgo::analyseScans(samples + first * kSamples, todo, fromRow(out, first), threads);
+            scanalgo::analyseScans(samples + first * kScanSamples, todo, fromRow(out, first), threads);
         }
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     }

@@ -16,6 +16,9 @@ constexpr std::int32_t kScanSampleCount = 1200;
 constexpr std::int32_t kUpSamplingFactor = 5;
 constexpr std::int32_t kDisplayBlock = 24;
 constexpr std::int32_t kDisplayPointCount = kScanSampleCount * kUpSamplingFactor / kDisplayBlock;
+// The same two counts as sizes, for the lengths and offsets of arrays.
+constexpr std::size_t kScanSamples = static_cast<std::size_t>(kScanSampleCount);
+constexpr std::size_t kDisplayPoints = static_cast<std::size_t>(kDisplayPointCount);
 static_assert(kScanSampleCount % kDisplayBlock == 0, "the scan is whole rows of one display block's samples");
 static_assert(kDisplayPointCount == 250, "the display curve has 250 points");
 
