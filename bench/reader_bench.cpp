@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <scanalgo/line_stream.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/line_stream.hpp>
+#include <scanfiles/scan_text.hpp>
 
 namespace {
 

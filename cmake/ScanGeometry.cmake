@@ -6,8 +6,8 @@
 # SCAN_MAX_LINE_BYTES and SCAN_NPY_HEADER_READ_BYTES in the caller's scope; a change of the headers
 # configures again.
 function(scan_read_geometry)
-  set(headers "${PROJECT_SOURCE_DIR}/lib-algo/include/scanalgo")
-  set(header "${headers}/scan_geometry.hpp")
+  set(header "${PROJECT_SOURCE_DIR}/lib-algo/include/scanalgo/scan_geometry.hpp")
+  set(headers "${PROJECT_SOURCE_DIR}/lib-algo/include/scanfiles")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${header}" "${headers}/scan_text.hpp" "${headers}/npy_scans.hpp")
   # The reader's limits, each written as std::size_t{1} << BITS (the .npy one: BYTES + that).

@@ -15,8 +15,8 @@
 #include "fuzz_input.hpp"
 #include "row_pipeline_reads.hpp"
 #include "scan_text_blocks.hpp"
-#include <scanalgo/line_stream.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/line_stream.hpp>
+#include <scanfiles/scan_text.hpp>
 
 namespace {
 

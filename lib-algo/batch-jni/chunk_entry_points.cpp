@@ -15,8 +15,8 @@
 #include <vector>
 
 #include <scanalgo/bulk_analysis.hpp>
-#include <scanalgo/npy_scans.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/npy_scans.hpp>
+#include <scanfiles/scan_text.hpp>
 
 #include "batch_work.hpp"
 #include "com_velmora_olvo_batch_ScanChunks.h"

@@ -30,9 +30,9 @@
 #endif
 
 #include <scanalgo/bulk_analysis.hpp>
-#include <scanalgo/row_pipeline.hpp>
 #include <scanalgo/scan_geometry.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/row_pipeline.hpp>
+#include <scanfiles/scan_text.hpp>
 
 #include "batch_work.hpp"
 #include "com_velmora_olvo_batch_ScanRows.h"

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include <scanalgo/bulk_analysis.hpp>
-#include <scanalgo/line_stream.hpp>
-#include <scanalgo/npy_scans.hpp>
-#include <scanalgo/row_index.hpp>
-#include <scanalgo/row_pipeline.hpp>
 #include <scanalgo/scan_geometry.hpp>
-#include <scanalgo/scan_text.hpp>
-#include <scanalgo/text_number.hpp>
+#include <scanfiles/line_stream.hpp>
+#include <scanfiles/npy_scans.hpp>
+#include <scanfiles/row_index.hpp>
+#include <scanfiles/row_pipeline.hpp>
+#include <scanfiles/scan_text.hpp>
+#include <scanfiles/text_number.hpp>
 
 #include <pybind11/stl.h>
 

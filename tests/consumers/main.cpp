@@ -5,11 +5,13 @@
 
 #include <scanalgo/bulk_analysis.hpp>
 #include <scanalgo/scan_analysis.hpp>
-#include <scanalgo/scan_text.hpp>
 #include <scanalgo/scanalgo.h>
+#include <scanfiles/scan_text.hpp>
 
-// The names from before the public headers moved under scanalgo/ still work, for one release.
+// The names from before the public headers moved under scanalgo/, and the reader's from before
+// they moved out of it to scanfiles/, still work, for one release.
 #include <scan_analysis.hpp>
+#include <scanalgo/row_pipeline.hpp>
 
 // Only the public headers are visible: the internal ones stay inside the library.
 #if __has_include(<vector_path.hpp>) || __has_include(<published_context.hpp>) || __has_include(<scanalgo/vector_path.hpp>)

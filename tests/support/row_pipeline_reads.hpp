@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <scanalgo/row_pipeline.hpp>
+#include <scanfiles/row_pipeline.hpp>
 
 namespace scantest {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include <scanalgo/line_stream.hpp>
 #include <scanalgo/scan_geometry.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/line_stream.hpp>
+#include <scanfiles/scan_text.hpp>
 
 namespace scantest {
 

@@ -1,4 +1,4 @@
-#include <scanalgo/row_pipeline.hpp>
+#include <scanfiles/row_pipeline.hpp>
 
 #include "../algo/exactness.hpp"
 

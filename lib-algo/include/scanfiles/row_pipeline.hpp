@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include <scanalgo/npy_scans.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/npy_scans.hpp>
+#include <scanfiles/scan_text.hpp>
 
 namespace scanfiles {
 

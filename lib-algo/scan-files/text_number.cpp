@@ -1,4 +1,4 @@
-#include <scanalgo/text_number.hpp>
+#include <scanfiles/text_number.hpp>
 
 #include "../algo/exactness.hpp"
 

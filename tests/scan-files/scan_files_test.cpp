@@ -10,10 +10,10 @@
 
 #include "corpus_checks.hpp"
 #include "scan_text_blocks.hpp"
-#include <scanalgo/line_stream.hpp>
-#include <scanalgo/npy_scans.hpp>
-#include <scanalgo/row_index.hpp>
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/line_stream.hpp>
+#include <scanfiles/npy_scans.hpp>
+#include <scanfiles/row_index.hpp>
+#include <scanfiles/scan_text.hpp>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include <scanalgo/npy_scans.hpp>
+#include <scanfiles/npy_scans.hpp>
 
 #include "../algo/exactness.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <scanalgo/text_number.hpp>
+#include <scanfiles/text_number.hpp>
 
 namespace {
 

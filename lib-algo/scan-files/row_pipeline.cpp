@@ -1,4 +1,4 @@
-#include <scanalgo/row_pipeline.hpp>
+#include <scanfiles/row_pipeline.hpp>
 
 #include "../algo/exactness.hpp"
 
@@ -15,8 +15,8 @@
 #include <thread>
 
 #include <scanalgo/bulk_analysis.hpp>
-#include <scanalgo/line_stream.hpp>
 #include <scanalgo/scan_geometry.hpp>
+#include <scanfiles/line_stream.hpp>
 
 #include "line_cursor.hpp"
 

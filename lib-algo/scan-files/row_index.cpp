@@ -1,8 +1,8 @@
-#include <scanalgo/row_index.hpp>
+#include <scanfiles/row_index.hpp>
 
 #include "../algo/exactness.hpp"
 
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/scan_text.hpp>
 
 #include "line_cursor.hpp"
 

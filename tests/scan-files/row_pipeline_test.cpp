@@ -16,8 +16,8 @@
 
 #include "corpus_checks.hpp"
 #include "row_pipeline_reads.hpp"
-#include <scanalgo/row_index.hpp>
-#include <scanalgo/row_pipeline.hpp>
+#include <scanfiles/row_index.hpp>
+#include <scanfiles/row_pipeline.hpp>
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include <scanalgo/line_stream.hpp>
+#include <scanfiles/line_stream.hpp>
 
 #include "../algo/exactness.hpp"
 
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/scan_text.hpp>
 
 #include "line_cursor.hpp"
 

@@ -1,4 +1,4 @@
-#include <scanalgo/scan_text.hpp>
+#include <scanfiles/scan_text.hpp>
 
 #include "../algo/exactness.hpp"
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include <scanalgo/scan_geometry.hpp>
-#include <scanalgo/text_number.hpp>
+#include <scanfiles/text_number.hpp>
 
 #include "message_text.hpp"
 #include "line_cursor.hpp"

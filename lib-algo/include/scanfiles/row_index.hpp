@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <scanalgo/line_stream.hpp>
+#include <scanfiles/line_stream.hpp>
 
 namespace scanfiles {
 

@@ -1,0 +1,5 @@
+// Deprecated: include <scanfiles/npy_scans.hpp>. This forwarding header keeps the name from
+// before the stored-scan reader's headers moved under scanfiles/ for one release.
+#pragma once
+
+#include <scanfiles/npy_scans.hpp>
