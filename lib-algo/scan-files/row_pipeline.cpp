@@ -493,6 +493,38 @@ void produceChunks(const ByteSource& source, std::uint64_t offset, std::size_t c
     pipeline.finish();
 }
 
+// A .npy stream's rows, in order: chunks of up to `perChunk` whole rows (fewer when the stream goes
+// silent), `count` rows at most; a row cut short at the stream's end is left unread.
+void produceNpyBlocks(const ByteSource& source, std::size_t rowBytes, std::size_t perChunk, std::uint64_t count,
+                      Pipeline& pipeline) {
+    std::string carry;  // the start of a row not whole yet
+    bool ended = false;
+    for (std::uint64_t left = count; left > 0 && !ended;) {
+        Slot* slot = pipeline.nextFree();
+        if (slot == nullptr) return;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, left)) * rowBytes;
+        ReadBytes& bytes = slot->bytes;
+        bytes.resize(wanted);
+        std::memcpy(bytes.data(), carry.data(), carry.size());
+        std::size_t have = carry.size();
+        while (have < wanted && !ended) {
+            const std::size_t got = source.readNext(bytes.data() + have, wanted - have, ended);
+            pipeline.tick();
+            if (pipeline.stopping().load()) return;
+            have += got;
+            // Gone silent: the whole rows so far are parsed now, so that they come out while it stays open.
+            if (got == 0 && !ended && have >= rowBytes) break;
+        }
+        const std::size_t whole = have / rowBytes * rowBytes;
+        carry.assign(bytes.data() + whole, have - whole);
+        bytes.resize(whole);
+        if (whole == 0) continue;  // the slot stays free for the next try
+        left -= whole / rowBytes;
+        pipeline.offer();
+    }
+    pipeline.finish();
+}
+
 }  // namespace
 
 void RowBatch::reserve(std::size_t wanted, std::size_t kept) {
@@ -519,16 +551,39 @@ PipelineRead readTextRows(const ByteSource& source, std::uint64_t offset, std::u
 
 PipelineRead readNpyRows(const ByteSource& source, const NpyHeader& header, std::uint64_t firstRow,
                          std::uint64_t count, const PipelineOptions& options, const BatchSink& sink) {
-    require(static_cast<bool>(source.readAt), "readNpyRows: the source must read at offsets");
+    require(static_cast<bool>(source.readAt) != static_cast<bool>(source.readNext),
+            "readNpyRows: a source reads at offsets or as a stream, one of the two");
     const std::size_t rowBytes = npyScanBytes(header);
     const std::size_t perChunk = options.npyRowsPerChunk;
     Pipeline pipeline(options, threadsOf(options));
-    pipeline.finish((count + perChunk - 1) / perChunk, true);
     const std::uint32_t one = 1;
     unsigned char lowByte = 0;
     std::memcpy(&lowByte, &one, 1);
     // '<f4' on a little-endian host needs no conversion: its bytes go straight into the array.
     const bool asStored = !header.doubles && lowByte == 1;
+    if (!source.readAt) {
+        require(firstRow == 0, "readNpyRows: a stream is read from its position, firstRow 0");
+        const auto convert = [&](std::uint64_t, Slot& slot) {
+            RowBatch& batch = slot.batch;
+            const std::size_t rows = slot.bytes.size() / rowBytes;
+            batch.failures.clear();
+            batch.lines.clear();
+            batch.reserve(rows, 0);
+            slot.inOutput = false;
+            if (asStored) {
+                std::memcpy(batch.samples.get(), slot.bytes.data(), rows * rowBytes);
+            } else {
+                npyRowsToSamples(reinterpret_cast<const unsigned char*>(slot.bytes.data()), rows, header.doubles,
+                                 batch.samples.get());
+            }
+            batch.rows = rows;
+            batch.scans = rows;
+            slot.lines = 0;
+            slot.cutShort = false;
+        };
+        return pipeline.run(0, convert, [&] { produceNpyBlocks(source, rowBytes, perChunk, count, pipeline); }, sink);
+    }
+    pipeline.finish((count + perChunk - 1) / perChunk, true);
     const auto parse = [&](std::uint64_t k, Slot& slot) {
         RowBatch& batch = slot.batch;
         const std::uint64_t first = k * perChunk;

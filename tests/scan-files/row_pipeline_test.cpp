@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -39,22 +40,47 @@ std::vector<ExpectedOutcome> asExpected(const std::vector<scantest::RowOutcome>&
     return outcomes;
 }
 
-std::vector<ExpectedOutcome> npyThroughPipeline(const std::string& input, unsigned threads, std::size_t rowsPerChunk) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
-    const auto header = scanfiles::readNpyHeader(bytes, std::min(input.size(), scanfiles::kNpyHeaderReadBytes));
-    if (!header.ok) return {scantest::failed(0, header.message)};
-    const std::string problem = scanfiles::npySizeProblem(header.header, input.size());
-    if (!problem.empty()) return {scantest::failed(0, problem)};
+// A .npy file through readNpyFile, at offsets (streamBlock 0) or as a stream in blocks of
+// streamBlock bytes: its scans (each with its row number checked) and its refusal.
+std::vector<ExpectedOutcome> npyThroughPipeline(const std::string& input, unsigned threads, std::size_t rowsPerChunk,
+                                                std::size_t streamBlock) {
     scanfiles::PipelineOptions options;
     options.threads = threads;
     options.npyRowsPerChunk = rowsPerChunk;
+    options.scanLines = true;
+    const bool oneScan = input.find("'shape': (1200,)") != std::string::npos;
     std::vector<ExpectedOutcome> outcomes;
-    scanfiles::readNpyRows(scantest::memoryBytes(input, 0), header.header, 0, scanfiles::npyScans(header.header), options,
-                           [&](scanfiles::RowBatch& batch) {
-                               EXPECT_EQ(batch.firstRow, outcomes.size());
-                               for (std::size_t i = 0; i < batch.scans; ++i) outcomes.push_back(scantest::scanned(batch.scan(i)));
-                               return true;
-                           });
+    scanfiles::readNpyFile(scantest::memoryBytes(input, streamBlock), options, [&](scanfiles::RowBatch& batch) {
+        EXPECT_EQ(batch.firstRow, outcomes.size());
+        for (const scanfiles::LineFailure& failure : batch.failures) outcomes.push_back(scantest::failed(failure.line, failure.message));
+        EXPECT_EQ(batch.lines.size(), batch.scans);
+        for (std::size_t i = 0; i < batch.scans; ++i) {
+            EXPECT_EQ(batch.lines[i], oneScan ? 0 : batch.firstRow + i + 1);
+            outcomes.push_back(scantest::scanned(batch.scan(i)));
+        }
+        return true;
+    });
+    return outcomes;
+}
+
+// What a stream of the case's bytes gives: as the case says, but where a file is refused for its
+// size alone, a stream gives the whole rows it holds first (its size is known at its end).
+std::vector<ExpectedOutcome> npyStreamExpected(const FormatCase& found) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(found.input.data());
+    const auto read = scanfiles::readNpyHeader(bytes, std::min(found.input.size(), scanfiles::kNpyHeaderReadBytes));
+    if (!read.ok) return found.expected;
+    const std::string problem = scanfiles::npySizeProblem(read.header, found.input.size());
+    if (problem.empty()) return found.expected;
+    const std::size_t rowBytes = scanfiles::npyScanBytes(read.header);
+    const std::uint64_t whole = std::min<std::uint64_t>(scanfiles::npyScans(read.header),
+                                                        (found.input.size() - read.header.dataOffset) / rowBytes);
+    std::vector<ExpectedOutcome> outcomes;
+    std::vector<float> samples(1200);
+    for (std::uint64_t row = 0; row < whole; ++row) {
+        scanfiles::npyRowsToSamples(bytes + read.header.dataOffset + row * rowBytes, 1, read.header.doubles, samples.data());
+        outcomes.push_back(scantest::scanned(samples.data()));
+    }
+    outcomes.push_back(scantest::failed(0, problem));
     return outcomes;
 }
 
@@ -66,8 +92,12 @@ TEST_P(PipelineCorpus, readsAsTheCaseSaysOnAnyThreadsAndChunks) {
     for (const unsigned threads : kThreads) {
         if (found.mode == "npy") {
             for (const std::size_t rows : {std::size_t{1}, std::size_t{2}, std::size_t{256}}) {
-                scantest::expectSame(found.expected, npyThroughPipeline(found.input, threads, rows),
-                                     std::to_string(threads) + " threads, " + std::to_string(rows) + " rows a chunk");
+                for (const std::size_t streamBlock : {std::size_t{0}, std::size_t{7}, std::size_t{1} << 20}) {
+                    scantest::expectSame(streamBlock == 0 ? found.expected : npyStreamExpected(found),
+                                         npyThroughPipeline(found.input, threads, rows, streamBlock),
+                                         std::to_string(threads) + " threads, " + std::to_string(rows) +
+                                             " rows a chunk, stream blocks of " + std::to_string(streamBlock));
+                }
             }
             continue;
         }
@@ -384,6 +414,51 @@ TEST(RowPipeline, anNpyFileCutShortAfterItWasSizedEndsWithTheLastWholeRow) {
                                              });
     EXPECT_EQ(rows, 4u);
     EXPECT_EQ(done.rows, 4u);
+    // A whole file that said it held 10 rows when it was sized: the 4 rows, then what it holds.
+    scanfiles::ByteSource sized = scantest::memoryBytes(cut, 0);
+    sized.size = header.size() + 10 * 4800;
+    std::vector<std::string> messages;
+    rows = 0;
+    scanfiles::readNpyFile(sized, options, [&](scanfiles::RowBatch& batch) {
+        EXPECT_EQ(batch.firstRow, rows);
+        rows += batch.rows;
+        for (const auto& failure : batch.failures) messages.push_back(failure.message);
+        return true;
+    });
+    EXPECT_EQ(rows, 5u);
+    EXPECT_EQ(messages, std::vector<std::string>{scanfiles::npySizeProblem(read.header, cut.size())});
+}
+
+TEST(RowPipeline, anNpyStreamStopsWhenCarryOnSaysSoInItsHeaderRowsOrRest) {
+    // A header and 300 rows given in part, then silence for good: read until carryOn says stop,
+    // within the header's bytes (a stream's first MB), the rows, or the bytes after them.
+    const std::string dict = "{'descr': '<f4', 'fortran_order': False, 'shape': (300, 1200), }";
+    const std::string header = std::string("\x93NUMPY\x01\x00", 8) + static_cast<char>(dict.size() + 1) + '\0' + dict + "\n";
+    const std::string bytes = header + std::string(300 * 4800 + 5, '\0');
+    for (const std::size_t rows : {std::size_t{0}, std::size_t{250}, std::size_t{300}}) {
+        const std::size_t given = rows == 0 ? 20 : header.size() + rows * 4800 + (rows == 300 ? 5 : 0);
+        auto at = std::make_shared<std::size_t>(0);
+        scanfiles::ByteSource silent;
+        silent.readNext = [&bytes, at, given](char* out, std::size_t n, bool&) {
+            const std::size_t got = std::min(n, given - std::min(given, *at));
+            std::memcpy(out, bytes.data() + *at, got);
+            *at += got;
+            if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return got;
+        };
+        scanfiles::PipelineOptions options;
+        options.threads = 2;
+        int asked = 0;
+        options.carryOn = [&] { return ++asked < 5; };
+        std::uint64_t read = 0;
+        const auto done = scanfiles::readNpyFile(silent, options, [&](scanfiles::RowBatch& batch) {
+            EXPECT_TRUE(batch.failures.empty());
+            read += batch.rows;
+            return true;
+        });
+        EXPECT_TRUE(done.stopped) << rows;
+        EXPECT_EQ(read, rows);
+    }
 }
 
 TEST(RowPipeline, refusesSourcesAndOptionsItCannotUse) {
@@ -392,7 +467,8 @@ TEST(RowPipeline, refusesSourcesAndOptionsItCannotUse) {
     noChunk.chunkBytes = 0;
     EXPECT_THROW(scanfiles::readTextRows(scantest::memoryBytes("1\n", 0), 0, 1, noChunk, sink), std::invalid_argument);
     EXPECT_THROW(scanfiles::readTextRows({}, 0, 1, {}, sink), std::invalid_argument);
-    EXPECT_THROW(scanfiles::readNpyRows(scantest::memoryBytes("", 1), {}, 0, 1, {}, sink), std::invalid_argument);
+    EXPECT_THROW(scanfiles::readNpyRows({}, {}, 0, 1, {}, sink), std::invalid_argument);
+    EXPECT_THROW(scanfiles::readNpyRows(scantest::memoryBytes("", 1), {}, 1, 1, {}, sink), std::invalid_argument);
 }
 
 }  // namespace

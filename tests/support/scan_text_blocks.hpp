@@ -2,14 +2,13 @@
 // stream of file reads delivers it: the one driver that the reader's tests and its fuzzer share.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include <scanalgo/scan_geometry.hpp>
-#include <scanfiles/line_stream.hpp>
-#include <scanfiles/scan_text.hpp>
+#include <scanfiles/scan_file_reader.hpp>
 
 namespace scantest {
 
@@ -20,25 +19,15 @@ struct ScanTextRead {
 };
 
 inline ScanTextRead readScanTextInBlocks(std::string_view text, std::size_t block) {
-    scanfiles::LineStream stream;
-    scanfiles::ScanText state;
+    scanfiles::ScanFileReader reader;
+    for (std::size_t at = 0; at < text.size() && reader.feed(text.substr(at, block)); at += block) {}
     ScanTextRead read;
-    read.samples.resize(static_cast<std::size_t>(scanalgo::kScanSampleCount));
-    std::uint64_t line = 1;
-    auto take = [&](const std::vector<scanfiles::LineChunk>& chunks) {
-        for (const auto& chunk : chunks) {
-            if (!read.ok) return;
-            if (chunk.overlong) {
-                read.failure = {0, line, scanfiles::overlongLineMessage()};
-                read.ok = false;
-            } else {
-                read.ok = scanfiles::addScanLines(state, chunk.text, line, read.samples.data(), read.failure);
-            }
-        }
-    };
-    for (std::size_t at = 0; at < text.size() && read.ok; at += block) take(stream.feed(text.substr(at, block)));
-    if (read.ok) take(stream.finish());
-    if (read.ok) read.ok = scanfiles::finishScanText(state, read.failure);
+    read.ok = reader.finish();
+    if (read.ok) {
+        read.samples.assign(reader.samples(), reader.samples() + scanalgo::kScanSampleCount);
+    } else {
+        read.failure = reader.failure();
+    }
     return read;
 }
 

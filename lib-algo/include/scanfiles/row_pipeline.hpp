@@ -5,7 +5,8 @@
 // and numbers them from 0; the counts are added up chunk after chunk, so every line and row slot
 // gets the number a read from the top gives. A stream (pipe, FIFO, device) is read by one thread
 // through a LineStream into large chunks of whole lines (cut short when the stream goes silent,
-// so that its rows come out while it stays open), parsed on the workers in the same way.
+// so that its rows come out while it stays open), parsed on the workers in the same way; a .npy
+// stream into blocks of whole rows, converted on the workers.
 // At most `chunksInFlight` chunks are held at a time, whatever the input holds.
 #pragma once
 
@@ -92,10 +93,20 @@ struct PipelineRead {
 PipelineRead readTextRows(const ByteSource& source, std::uint64_t offset, std::uint64_t firstLine,
                           const PipelineOptions& options, const BatchSink& sink);
 
-// Rows firstRow … firstRow + count - 1 of a .npy file with this header (source.readAt needed),
-// read straight into the batches' arrays (or the output). Fewer when the file ends before them: the batch cut
-// short is the last.
+// Rows firstRow … firstRow + count - 1 of a .npy file with this header, read at offsets straight
+// into the batches' arrays (or the output); or `count` rows of a stream from its position (its
+// values, firstRow 0), several blocks in flight, a block cut short when the stream goes silent.
+// Fewer when the input ends before them: the batch cut short is the last.
 PipelineRead readNpyRows(const ByteSource& source, const NpyHeader& header, std::uint64_t firstRow,
                          std::uint64_t count, const PipelineOptions& options, const BatchSink& sink);
+
+// A whole .npy file of scans, a regular file or a stream from its start: its header read and
+// checked, then its rows as readNpyRows reads them, with scanLines each scan's row number from 1
+// (0 for the one scan of shape (1200,)). Why the file gives no scans, or what is wrong with its
+// size, comes as a batch of one failed slot on line 0, with the messages of npy_scans.hpp: before
+// any row when the header or a regular file's size says so; after the rows read when a stream, or
+// a file cut short while read, turns out to hold other than the rows it declares (read to its
+// end to tell its size).
+PipelineRead readNpyFile(const ByteSource& source, const PipelineOptions& options, const BatchSink& sink);
 
 }  // namespace scanfiles
