@@ -8,12 +8,16 @@ import java.util.Arrays;
 import java.util.Objects;
 
 /**
- * A file of rows (one scan per line) read through {@link ScanBatch}'s native library: the file is
- * read, cut into lines, numbered, parsed and analysed (or advised) on native threads, each part of
- * it analysed on the thread that parsed it, and the caller takes the results in input order into
- * {@link Buffers} it owns and reuses. A stream only Java can read (such as {@code System.in}) is
- * handed over with {@link #feed}, from another thread than the one that calls {@link #next}. The
- * line rules and messages are those of {@link ScanChunks#rows}. Made for the scan-analysis tool.
+ * A file of rows (one scan per line), or a NumPy {@code .npy} file of scans, read through {@link
+ * ScanBatch}'s native library: the file is read, cut into lines (or blocks of rows), numbered,
+ * parsed and analysed (or advised) on native threads, each part of it analysed on the thread that
+ * parsed it, and the caller takes the results in input order into {@link Buffers} it owns and
+ * reuses. A stream only Java can read (such as {@code System.in}) is handed over with {@link
+ * #feed}, from another thread than the one that calls {@link #next}. A row's line is its line in
+ * the file, a {@code .npy} scan's its row from 1 (0 for the one scan of shape (1200,)); a {@code
+ * .npy} file that gives no scans, or whose size is not that of its rows, comes as a refusal on
+ * line 0 (after the rows read, where a stream's or a file cut short while read tells it at its
+ * end). Made for the scan-analysis tool.
  */
 public final class ScanRows implements AutoCloseable {
     static {
@@ -29,14 +33,24 @@ public final class ScanRows implements AutoCloseable {
 
     /** Arrays one call of {@link #next} fills, made once and reused; what it gives lives until the next call with them. */
     public static final class Buffers {
-        private final ScanChunks.Task task;
-        private final long[] lines;
-        private final float[] samples;
-        private final ScanBatch.Analyses analyses;
-        private final ScanBatch.Advices advices;
-        private final long[] failureLines;
-        private final byte[] failureText;
-        private final int[] counts = new int[3];
+        final ScanChunks.Task task;
+        final long[] lines;
+        final float[] samples;
+        final ScanBatch.Analyses analyses;
+        final ScanBatch.Advices advices;
+        final long[] failureLines;
+        final byte[] failureText;
+        final int[] counts = new int[3];
+        // The arrays of analyses and advices as the natives take them; null where the task fills none.
+        final float[] display;
+        final boolean[] found;
+        final int[] peakPos;
+        final int[] peakStartPos;
+        final int[] peakEndPos;
+        final float[] area;
+        final int[] code;
+        final boolean[] scanAgain;
+        final int[] suggestScanGain;
 
         /**
          * Room for {@code scans} scans' results of {@code task} and {@code failures} refused lines a
@@ -58,6 +72,24 @@ public final class ScanRows implements AutoCloseable {
             advices = task.kind >= 2 ? ScanBatch.Advices.allocate(scans) : null;
             failureLines = new long[failures];
             failureText = new byte[textBytes];
+            ScanBatch.Analyses a = analyses;
+            display = a == null ? null : a.display;
+            found = a == null ? null : a.found;
+            peakPos = a == null ? null : a.peakPos;
+            peakStartPos = a == null ? null : a.peakStartPos;
+            peakEndPos = a == null ? null : a.peakEndPos;
+            area = a == null ? null : a.area;
+            code = advices == null ? null : advices.code;
+            scanAgain = advices == null ? null : advices.scanAgain;
+            suggestScanGain = advices == null ? null : advices.suggestScanGain;
+        }
+
+        /** What the natives put in them, as counted in {@code counts}: {scans, failures, text bytes}. */
+        ScanChunks.Chunk chunk() {
+            int failures = counts[1];
+            String[] messages = text(failureText, counts[2]).split("\n", -1);
+            return new ScanChunks.Chunk(Arrays.copyOf(lines, counts[0]), samples, analyses, advices,
+                    Arrays.copyOf(failureLines, failures), Arrays.copyOf(messages, failures));
         }
     }
 
@@ -72,19 +104,17 @@ public final class ScanRows implements AutoCloseable {
     }
 
     /**
-     * Starts reading the file at {@code path} with {@code task} on {@code threads} parsing threads.
+     * Starts reading the file of rows at {@code path} with {@code task} on {@code threads} parsing threads.
      *
      * @throws IOException when it cannot be opened
      */
     public static ScanRows open(Path path, ScanChunks.Task task, int threads) throws IOException {
-        Objects.requireNonNull(path, "path");
-        Objects.requireNonNull(task, "task");
-        if (threads < 1) throw new IllegalArgumentException("threads must be at least 1, not " + threads);
-        byte[] name = path.toString().getBytes(fileNameCharset());
-        byte[] failure = new byte[256];
-        long handle = open(name, task.kind, task.gain, task.threshold, task.target, threads, failure);
-        if (handle == 0) throw new IOException(text(failure, textLength(failure)));
-        return new ScanRows(task, handle);
+        return open(path, false, task, threads);
+    }
+
+    /** Starts reading the {@code .npy} file at {@code path}, as {@link #open}. */
+    public static ScanRows openNpy(Path path, ScanChunks.Task task, int threads) throws IOException {
+        return open(path, true, task, threads);
     }
 
     /**
@@ -92,9 +122,32 @@ public final class ScanRows implements AutoCloseable {
      * parsing threads.
      */
     public static ScanRows openStream(ScanChunks.Task task, int threads) {
+        return openStream(false, task, threads);
+    }
+
+    /** Starts reading a {@code .npy} file that {@link #feed} hands over, as {@link #openStream}. */
+    public static ScanRows openNpyStream(ScanChunks.Task task, int threads) {
+        return openStream(true, task, threads);
+    }
+
+    private static ScanRows open(Path path, boolean npy, ScanChunks.Task task, int threads) throws IOException {
+        Objects.requireNonNull(path, "path");
         Objects.requireNonNull(task, "task");
+        requireThreads(threads);
+        byte[] failure = new byte[256];
+        long handle = open(fileName(path), npy, task.kind, task.gain, task.threshold, task.target, threads, failure);
+        if (handle == 0) throw new IOException(text(failure, textLength(failure)));
+        return new ScanRows(task, handle);
+    }
+
+    private static ScanRows openStream(boolean npy, ScanChunks.Task task, int threads) {
+        Objects.requireNonNull(task, "task");
+        requireThreads(threads);
+        return new ScanRows(task, openStream(npy, task.kind, task.gain, task.threshold, task.target, threads));
+    }
+
+    private static void requireThreads(int threads) {
         if (threads < 1) throw new IllegalArgumentException("threads must be at least 1, not " + threads);
-        return new ScanRows(task, openStream(task.kind, task.gain, task.threshold, task.target, threads));
     }
 
     /**
@@ -123,13 +176,10 @@ public final class ScanRows implements AutoCloseable {
         Objects.requireNonNull(into, "into");
         if (into.task != task) throw new IllegalArgumentException("the buffers are for another task");
         if (handle == 0) throw new IllegalStateException("the reader is closed");
-        ScanBatch.Analyses a = into.analyses;
-        ScanBatch.Advices v = into.advices;
         while (true) {
-            int got = next(handle, into.lines, into.samples, a == null ? null : a.display, a == null ? null : a.found,
-                    a == null ? null : a.peakPos, a == null ? null : a.peakStartPos, a == null ? null : a.peakEndPos,
-                    a == null ? null : a.area, v == null ? null : v.code, v == null ? null : v.scanAgain,
-                    v == null ? null : v.suggestScanGain, into.failureLines, into.failureText, into.counts);
+            int got = next(handle, into.lines, into.samples, into.display, into.found, into.peakPos, into.peakStartPos,
+                    into.peakEndPos, into.area, into.code, into.scanAgain, into.suggestScanGain, into.failureLines,
+                    into.failureText, into.counts);
             if (got == NOTHING_YET) {
                 if (Thread.interrupted()) throw new InterruptedException();
                 continue;
@@ -140,10 +190,7 @@ public final class ScanRows implements AutoCloseable {
                 if (got == READ_FAILED) throw new IOException(why);
                 throw new IllegalStateException(why);
             }
-            int failures = into.counts[1];
-            String[] messages = text(into.failureText, into.counts[2]).split("\n", -1);
-            return new ScanChunks.Chunk(Arrays.copyOf(into.lines, into.counts[0]), into.samples, a, v,
-                    Arrays.copyOf(into.failureLines, failures), Arrays.copyOf(messages, failures));
+            return into.chunk();
         }
     }
 
@@ -164,6 +211,11 @@ public final class ScanRows implements AutoCloseable {
         close(closing);
     }
 
+    /** The name as the platform's file functions take it. */
+    static byte[] fileName(Path path) {
+        return path.toString().getBytes(fileNameCharset());
+    }
+
     private static Charset fileNameCharset() {
         String name = System.getProperty("sun.jnu.encoding");
         try {
@@ -173,18 +225,18 @@ public final class ScanRows implements AutoCloseable {
         }
     }
 
-    private static int textLength(byte[] bytes) {
+    static int textLength(byte[] bytes) {
         int length = 0;
         while (length < bytes.length && bytes[length] != 0) length++;
         return length;
     }
 
-    private static String text(byte[] bytes, int length) {
+    static String text(byte[] bytes, int length) {
         return new String(bytes, 0, length, StandardCharsets.UTF_8);
     }
 
-    private static native long open(byte[] path, int kind, int gain, int threshold, int target, int threads,
-                                    byte[] failure);
+    private static native long open(byte[] path, boolean npy, int kind, int gain, int threshold, int target,
+                                    int threads, byte[] failure);
 
     private static native int next(long handle, long[] lines, float[] samples, float[] display, boolean[] found,
                                    int[] peakPos, int[] peakStartPos, int[] peakEndPos, float[] area, int[] code,
@@ -193,7 +245,7 @@ public final class ScanRows implements AutoCloseable {
 
     private static native long bytesRead(long handle);
 
-    private static native long openStream(int kind, int gain, int threshold, int target, int threads);
+    private static native long openStream(boolean npy, int kind, int gain, int threshold, int target, int threads);
 
     private static native boolean feed(long handle, byte[] bytes, int length);
 

@@ -1,47 +1,42 @@
 package com.velmora.olvo.tools.scananalysis;
 
 import com.velmora.olvo.batch.ScanChunks;
-import com.velmora.olvo.batch.ScanGeometry;
+import com.velmora.olvo.batch.ScanFile;
 import com.velmora.olvo.batch.ScanRows;
-import com.velmora.olvo.tools.scananalysis.LineChunks.Lines;
-import java.io.ByteArrayInputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.OutputStream;
-import java.io.SequenceInputStream;
 import java.nio.ByteBuffer;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.util.ArrayDeque;
 import java.util.List;
 import java.util.Locale;
 import java.util.Queue;
 import java.util.concurrent.ArrayBlockingQueue;
 import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * The reading side of a batch: opens each input in turn and cuts it into tasks for the workers.
- * A named file of rows (--rows; a regular file, a FIFO or a device) is read, numbered, parsed and
- * analysed by the native row reader ({@link ScanRows}) on {@code threads} threads; its results come
- * here in order, in reused buffers, and each task only makes the outcomes of one part of them.
- * Rows from standard input become chunks of lines and a {@code .npy} file blocks of rows, each
- * parsed and analysed on a worker in one native call ({@link ScanChunks}). A text scan file fits one chunk and is parsed on a worker too; a larger
- * one (it can only be mostly comments or blank lines) is parsed here as it is read. {@code -} is
- * standard input. Every problem becomes a failure naming the file and the line, so one bad input
- * never stops the others.
+ * Every input is read by the core's native reader: a named file of rows (--rows) or a {@code .npy}
+ * file (a regular file, a FIFO or a device) is read, numbered, parsed and analysed by the native
+ * row reader ({@link ScanRows}) on {@code threads} threads; its results come here in order, in
+ * reused buffers, and each task only makes the outcomes of one part of them. A text scan file is
+ * read by name, parsed and analysed by {@link ScanFile} on the worker whose task it is. A stream
+ * the tool opens (standard input, a FIFO or a device) is handed over from here block by block.
+ * {@code -} is standard input. Every problem becomes a failure naming the file and the line, so one
+ * bad input never stops the others.
  */
 final class InputReader implements Pipeline.Reader {
     static final String STDIN = "-";
     static final int CHUNK_BYTES = 256 * 1024;
     static final String UNENCODABLE = "the name cannot be encoded in the locale's character set ("
             + System.getProperty("sun.jnu.encoding") + "); use a UTF-8 locale, such as LANG=C.UTF-8";
-    private static final byte[] NO_BYTES = {};
     // A part of a file of rows: the most scans and failures one task makes the outcomes of.
     static final int SCANS_PER_PART = 256;
     static final int FAILURES_PER_PART = 4096;
@@ -56,6 +51,8 @@ final class InputReader implements Pipeline.Reader {
     // The native row reader's buffers that no task holds: one per task in flight at most.
     private final BlockingQueue<ScanRows.Buffers> freeBuffers;
     private int buffersMade;
+    // Those of the text scan files' tasks: one per worker at most.
+    private final Queue<ScanRows.Buffers> scanFileBuffers = new ConcurrentLinkedQueue<>();
     // The inputs are read one after another, all through this buffer.
     private final ByteBuffer buffer = FileBytes.buffer();
 
@@ -109,13 +106,17 @@ final class InputReader implements Pipeline.Reader {
         try (InputStream in = open(argument)) {
             String stem = isStdin ? "stdin" : stemOf(argument);
             long size = isStdin || !Files.isRegularFile(Path.of(argument)) ? -1 : Files.size(Path.of(argument));
-            if (isNpy(argument)) return readNpy(in, size, label, stem, tasks);
+            boolean npy = isNpy(argument);
             // A regular file is opened here too, for the messages of a file that cannot be opened, and
-            // read there alone. A FIFO or a device is read through this one descriptor: a second open
-            // could miss a writer that has come and gone, and then wait for it for good.
-            if (rows && size >= 0) return readFileRows(Path.of(argument), label, stem, tasks);
-            if (rows) return readStreamRows(in, label, stem, tasks);
-            readWhole(in, size, label, stem, tasks);
+            // read natively by name. A FIFO or a device is read through this one descriptor: a second
+            // open could miss a writer that has come and gone, and then wait for it for good.
+            if ((rows || npy) && size >= 0) return readFileRows(Path.of(argument), npy, label, stem, tasks);
+            if (rows || npy) return readStreamRows(in, npy, label, stem, tasks);
+            if (size >= 0) {
+                readScanFile(Path.of(argument), label, stem, tasks);
+            } else {
+                readScanStream(in, label, stem, tasks);
+            }
         } catch (IOException e) {
             tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
         } catch (InvalidPathException e) {
@@ -137,19 +138,15 @@ final class InputReader implements Pipeline.Reader {
         return new FileBytes(path, buffer);
     }
 
-    private static int chunkBytes(long size) {
-        return size < 0 ? CHUNK_BYTES : (int) Math.min(CHUNK_BYTES, size + 1);
-    }
-
     /** Rows of a stream (standard input, a FIFO, a device), fed by a thread of its own to the native row reader. */
-    private Failure readStreamRows(InputStream in, String label, String stem, Pipeline.Tasks tasks)
+    private Failure readStreamRows(InputStream in, boolean npy, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        try (ScanRows reader = ScanRows.openStream(work.task(), threads)) {
+        try (ScanRows reader = npy ? ScanRows.openNpyStream(work.task(), threads) : ScanRows.openStream(work.task(), threads)) {
             AtomicReference<IOException> failed = new AtomicReference<>();
             Thread feeder = new Thread(() -> feed(in, reader, failed), "scan-analysis stream");
             feeder.setDaemon(true);  // blocked in a read for good when the rows are no longer wanted
             feeder.start();
-            Failure ifNoRows = readRows(reader, label, stem, tasks);
+            Failure ifNoRows = readRows(reader, npy, label, stem, tasks);
             if (failed.get() != null) throw failed.get();
             return ifNoRows;
         }
@@ -168,16 +165,19 @@ final class InputReader implements Pipeline.Reader {
         reader.feed(block, -1);
     }
 
-    /** A regular file of rows, opened and read by the native row reader. */
-    private Failure readFileRows(Path path, String label, String stem, Pipeline.Tasks tasks)
+    /** A regular file of rows or {@code .npy} file, opened and read by the native row reader. */
+    private Failure readFileRows(Path path, boolean npy, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        try (ScanRows reader = ScanRows.open(path, work.task(), threads)) {
-            return readRows(reader, label, stem, tasks);
+        try (ScanRows reader = npy ? ScanRows.openNpy(path, work.task(), threads) : ScanRows.open(path, work.task(), threads)) {
+            return readRows(reader, npy, label, stem, tasks);
         }
     }
 
-    /** The rows {@code reader} gives, each part's outcomes made by a task. */
-    private Failure readRows(ScanRows reader, String label, String stem, Pipeline.Tasks tasks)
+    /**
+     * The rows {@code reader} gives, each part's outcomes made by a task. A {@code .npy} file gives a
+     * scan for every row or is refused in the rows themselves, so it needs no failure for no rows.
+     */
+    private Failure readRows(ScanRows reader, boolean npy, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
         progress.reading(reader::bytesRead);
         while (true) {
@@ -207,7 +207,7 @@ final class InputReader implements Pipeline.Reader {
                 }
             });
         }
-        return Failure.badInput(label + ": " + ScanRows.NO_ROWS_MESSAGE);
+        return npy ? null : Failure.badInput(label + ": " + ScanRows.NO_ROWS_MESSAGE);
     }
 
     /** Buffers no task holds; made while fewer than the most are. */
@@ -221,78 +221,50 @@ final class InputReader implements Pipeline.Reader {
         return freeBuffers.take();
     }
 
-    private void readWhole(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
-            throws IOException, InterruptedException {
-        LineChunks chunks = new LineChunks(in, chunkBytes(size));
-        progress.reading(chunks::bytesRead);
-        Queue<Lines> read = new ArrayDeque<>();
-        Lines first = chunks.next();
-        if (first != null) read.add(first);
-        if (first != null && !first.overlong()) {
-            Lines second = chunks.next();
-            if (second == null) {
-                tasks.add(first.bytes().length, () -> TaskOutcomes.of(work, task -> new ScanChunks.WholeText().add(
-                        first.bytes(), first.length(), first.firstLine(), false, true, task), label, stem));
-                return;
+    /** A regular text scan file, read by name, parsed and analysed by the worker whose task it is. */
+    private void readScanFile(Path path, String label, String stem, Pipeline.Tasks tasks) throws InterruptedException {
+        tasks.add(0, () -> {
+            ScanRows.Buffers buffers = scanFileBuffer();
+            try {
+                ScanChunks.Chunk chunk;
+                try {
+                    chunk = ScanFile.read(path, buffers);
+                } catch (IOException e) {
+                    return List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e))));
+                }
+                return TaskOutcomes.of(work, chunk, label, stem);
+            } catch (RuntimeException | LinkageError e) {
+                // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
+                return List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e)));
+            } finally {
+                scanFileBuffers.add(buffers);
             }
-            read.add(second);
-        }
-        // More than a chunk (or none): parsed here, as read, so that only one chunk is held.
-        ScanChunks.WholeText scan = new ScanChunks.WholeText();
-        for (Lines lines = read.poll(); lines != null; lines = read.isEmpty() ? chunks.next() : read.poll()) {
-            ScanChunks.Chunk refused = scan.add(lines.bytes(), lines.length(), lines.firstLine(), lines.overlong(),
-                    false, work.task());
-            if (refused != null) {
-                tasks.add(0, () -> TaskOutcomes.of(work, refused, label, stem));
-                return;
-            }
-        }
-        tasks.add(0, () -> TaskOutcomes.of(work, task -> scan.add(NO_BYTES, 0, 1, false, true, task), label, stem));
+        });
     }
 
-    private Failure readNpy(InputStream in, long size, String label, String stem, Pipeline.Tasks tasks)
+    private ScanRows.Buffers scanFileBuffer() {
+        ScanRows.Buffers free = scanFileBuffers.poll();
+        return free != null ? free : ScanRows.Buffers.allocate(work.task(), 1, 1, 4096);
+    }
+
+    /** A text scan file from a stream, handed over here block by block until it ends or is refused. */
+    private void readScanStream(InputStream in, String label, String stem, Pipeline.Tasks tasks)
             throws IOException, InterruptedException {
-        byte[] prefix = in.readNBytes(size < 0 ? ScanGeometry.NPY_HEADER_READ_BYTES
-                : (int) Math.min(ScanGeometry.NPY_HEADER_READ_BYTES, size));
-        ScanChunks.NpyHeader header = ScanChunks.npyHeader(prefix, prefix.length, size);
-        if (header.problem != null) {
-            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + header.problem))));
-            return null;
-        }
-        // The values read with the header come first.
-        InputStream values = new SequenceInputStream(new ByteArrayInputStream(prefix, (int) header.dataOffset,
-                prefix.length - (int) header.dataOffset), in);
-        AtomicLong consumed = new AtomicLong(header.dataOffset);
-        progress.reading(consumed::get);
-        int scanBytes = ScanGeometry.SAMPLES * (header.doubles ? Double.BYTES : Float.BYTES);
-        long scans = header.rows < 0 ? 1 : header.rows;
-        int perTask = Math.max(1, CHUNK_BYTES / scanBytes);
-        boolean cut = false;
-        for (long row = 1; row <= scans && !cut; row += perTask) {
-            int wanted = (int) Math.min(perTask, scans - row + 1);
-            // Read straight into the block (readNBytes(int) would gather it in small buffers first).
-            byte[] raw = new byte[wanted * scanBytes];
-            int length = values.readNBytes(raw, 0, raw.length);
-            consumed.addAndGet(length);
-            int complete = length / scanBytes;
-            long firstRow = header.rows < 0 ? 0 : row;
-            if (complete > 0) {
-                tasks.add(length, () -> TaskOutcomes.of(work, task -> ScanChunks.npyRows(raw, complete * scanBytes,
-                        header.doubles, firstRow, task), label, stem));
+        AtomicLong bytesRead = new AtomicLong();
+        progress.reading(bytesRead::get);
+        ScanChunks.Chunk chunk;
+        try (ScanFile scan = ScanFile.openStream()) {
+            byte[] block = new byte[CHUNK_BYTES];
+            for (int n = in.read(block); n >= 0; n = in.read(block)) {
+                bytesRead.addAndGet(n);
+                if (!scan.feed(block, n)) break;
             }
-            cut = complete < wanted;
+            chunk = scan.finish(ScanRows.Buffers.allocate(work.task(), 1, 1, 4096));
+        } catch (RuntimeException | LinkageError e) {
+            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+            return;
         }
-        if (size < 0 || cut) {
-            // A stream's size is known at its end (as is that of a file cut short while read): its
-            // bytes are refused, after the rows they held, as those of a file of that size.
-            long total = consumed.get() + values.transferTo(OutputStream.nullOutputStream());
-            String problem = ScanChunks.npyHeader(prefix, prefix.length, total).problem;
-            if (problem != null) {
-                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + problem))));
-            }
-        }
-        // Every row read gave a scan, and a file without rows was refused above.
-        return null;
+        tasks.add(0, () -> TaskOutcomes.of(work, chunk, label, stem));
     }
 
     private static String describe(IOException e) {

@@ -4,7 +4,9 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.velmora.olvo.batch.ScanChunks;
+import com.velmora.olvo.batch.ScanFile;
 import com.velmora.olvo.batch.ScanGeometry;
+import com.velmora.olvo.batch.ScanRows;
 import java.math.BigDecimal;
 import java.math.MathContext;
 import java.io.IOException;
@@ -22,8 +24,8 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
- * The numbers of the tool's text formats, read by the native reader through the chunk calls the
- * tool makes, give Float.parseFloat's bits for every plain decimal, and the rest are refused.
+ * The numbers of the tool's text formats, read by the native readers the tool reads through
+ * (ScanRows, ScanFile), give Float.parseFloat's bits for every plain decimal, and the rest are refused.
  */
 class NativeNumbersTest {
     /** The grammar the tool has always taken, as a regular expression (fine for short tokens). */
@@ -34,23 +36,34 @@ class NativeNumbersTest {
     static int[] bitsOf(List<String> tokens) {
         int samples = ScanGeometry.SAMPLES;
         int rows = (tokens.size() + samples - 1) / samples;
+        StringBuilder text = new StringBuilder();
+        for (int i = 0; i < rows * samples; i++) {
+            text.append(i < tokens.size() ? tokens.get(i) : "0").append(i % samples == samples - 1 ? '\n' : ' ');
+        }
+        byte[] bytes = text.toString().getBytes(StandardCharsets.UTF_8);
         int[] bits = new int[tokens.size()];
-        for (int first = 0; first < rows; first += ROWS_PER_CALL) {
-            StringBuilder text = new StringBuilder();
-            int last = Math.min(rows, first + ROWS_PER_CALL);
-            for (int row = first; row < last; row++) {
-                for (int k = 0; k < samples; k++) {
-                    int i = row * samples + k;
-                    text.append(i < tokens.size() ? tokens.get(i) : "0").append(k == samples - 1 ? '\n' : ' ');
+        try (ScanRows reader = ScanRows.openStream(ScanChunks.Task.SAMPLES, 2)) {
+            Thread feeder = new Thread(() -> {
+                reader.feed(bytes, bytes.length);
+                reader.feed(bytes, -1);
+            });
+            feeder.start();
+            ScanRows.Buffers buffers = ScanRows.Buffers.allocate(ScanChunks.Task.SAMPLES, ROWS_PER_CALL, 1, 4096);
+            int row = 0;
+            for (ScanChunks.Chunk chunk = reader.next(buffers); chunk != null; chunk = reader.next(buffers)) {
+                String[] messages = chunk.failureMessages;
+                assertEquals(0, chunk.failureLines.length, () -> messages[0]);
+                for (int k = 0; k < chunk.lines.length; k++, row++) {
+                    assertEquals(row + 1, chunk.lines[k]);
+                    for (int i = row * samples; i < Math.min(tokens.size(), (row + 1) * samples); i++) {
+                        bits[i] = Float.floatToRawIntBits(chunk.samples[i - (row - k) * samples]);
+                    }
                 }
             }
-            byte[] bytes = text.toString().getBytes(StandardCharsets.UTF_8);
-            ScanChunks.Chunk chunk = ScanChunks.rows(bytes, bytes.length, first + 1, false, ScanChunks.Task.SAMPLES);
-            assertEquals(0, chunk.failureLines.length, () -> chunk.failureMessages[0]);
-            assertEquals(last - first, chunk.lines.length);
-            for (int i = first * samples; i < Math.min(tokens.size(), last * samples); i++) {
-                bits[i] = Float.floatToRawIntBits(chunk.samples[i - first * samples]);
-            }
+            feeder.join();
+            assertEquals(rows, row);
+        } catch (IOException | InterruptedException e) {
+            throw new AssertionError(e);
         }
         return bits;
     }
@@ -58,9 +71,12 @@ class NativeNumbersTest {
     /** What a scan file holding just {@code token} gives: the refusal of the token, or that the numbers end. */
     static String messageOf(String token) {
         byte[] line = (token + "\n").getBytes(StandardCharsets.UTF_8);
-        ScanChunks.Chunk chunk = new ScanChunks.WholeText().add(line, line.length, 1, false, true, ScanChunks.Task.SAMPLES);
-        assertEquals(1, chunk.failureMessages.length);
-        return chunk.failureMessages[0];
+        try (ScanFile scan = ScanFile.openStream()) {
+            scan.feed(line, line.length);
+            ScanChunks.Chunk chunk = scan.finish(ScanRows.Buffers.allocate(ScanChunks.Task.SAMPLES, 1, 1, 4096));
+            assertEquals(1, chunk.failureMessages.length);
+            return chunk.failureMessages[0];
+        }
     }
 
     /** Every token reads as Float.parseFloat reads it; one beyond the float range is refused as such. */
