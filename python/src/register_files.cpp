@@ -18,6 +18,7 @@
 #include <scanfiles/npy_scans.hpp>
 #include <scanfiles/row_index.hpp>
 #include <scanfiles/row_pipeline.hpp>
+#include <scanfiles/scan_file_reader.hpp>
 #include <scanfiles/scan_text.hpp>
 #include <scanfiles/text_number.hpp>
 
@@ -226,44 +227,22 @@ private:
 // The one scan of a scan file.
 class TextScan {
 public:
-    TextScan() : samples_(kSamples) {}
-
     // False once the file has failed (the rest need not be fed).
     bool feed(const py::buffer& block) {
         py::buffer_info info;
         const std::string_view bytes = bytesOf(block, info);
         py::gil_scoped_release unlocked;
-        for (const auto& chunk : stream_.feed(bytes)) take(chunk);
-        return !failed_;
+        return reader_.feed(bytes);
     }
 
     // (samples (1200,) float32, None), or (None, (line, message)); line 0: the file as a whole.
     py::tuple finish() {
-        if (!failed_) {
-            for (const auto& chunk : stream_.finish()) take(chunk);
-        }
-        if (!failed_) failed_ = !scanfiles::finishScanText(state_, failure_);
-        if (failed_) return py::make_tuple(py::none(), py::make_tuple(failure_.line, failure_.message));
-        return py::make_tuple(py::array_t<float>(static_cast<py::ssize_t>(kSamples), samples_.data()), py::none());
+        if (!reader_.finish()) return py::make_tuple(py::none(), py::make_tuple(reader_.failure().line, reader_.failure().message));
+        return py::make_tuple(py::array_t<float>(static_cast<py::ssize_t>(kSamples), reader_.samples()), py::none());
     }
 
 private:
-    void take(const scanfiles::LineChunk& chunk) {
-        if (failed_) return;
-        if (chunk.overlong) {
-            failed_ = true;
-            failure_ = {0, line_, scanfiles::overlongLineMessage()};
-            return;
-        }
-        failed_ = !scanfiles::addScanLines(state_, chunk.text, line_, samples_.data(), failure_);
-    }
-
-    scanfiles::LineStream stream_;
-    scanfiles::ScanText state_;
-    std::uint64_t line_ = 1;
-    std::vector<float> samples_;
-    bool failed_ = false;
-    scanfiles::LineFailure failure_;
+    scanfiles::ScanFileReader reader_;
 };
 
 // (doubles, rows, data_offset) of a .npy file from its first bytes and its size; rows is -1 for
