@@ -1,6 +1,5 @@
 #include "named_file.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -13,6 +12,7 @@
 #endif
 
 #include "java_bridge.hpp"
+#include "result_arrays.hpp"  // copyText
 
 namespace scanbatch {
 
@@ -36,13 +36,7 @@ int openNamedFile(JNIEnv* env, jbyteArray path, jbyteArray failure) {
     // finds no bytes (EAGAIN) is a silence.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 #endif
-    if (fd < 0) {
-        const std::string text = std::generic_category().message(errno);
-        const auto room = static_cast<std::size_t>(env->GetArrayLength(failure));
-        env->SetByteArrayRegion(failure, 0, static_cast<jsize>(std::min(text.size(), room)),
-                                reinterpret_cast<const jbyte*>(text.data()));
-        scanjni::checkJniCall(env, true, "SetByteArrayRegion");
-    }
+    if (fd < 0) copyText(env, failure, std::generic_category().message(errno));
     return fd;
 }
 

@@ -57,13 +57,6 @@ scanfiles::ScanFileReader* readerOf(JNIEnv* env, jlong handle) {
     return reinterpret_cast<scanfiles::ScanFileReader*>(handle);
 }
 
-void writeFailure(JNIEnv* env, jbyteArray failure, const std::string& text) {
-    const auto room = static_cast<std::size_t>(env->GetArrayLength(failure));
-    env->SetByteArrayRegion(failure, 0, static_cast<jsize>(text.size() < room ? text.size() : room),
-                            reinterpret_cast<const jbyte*>(text.data()));
-    scanjni::checkJniCall(env, true, "SetByteArrayRegion");
-}
-
 }  // namespace
 
 extern "C" {
@@ -95,7 +88,7 @@ JNIEXPORT jboolean JNICALL Java_com_velmora_olvo_batch_ScanFile_read(
         }
         scanbatch::closeFile(fd);
         if (!readFailure.empty()) {
-            writeFailure(env, failure, readFailure);
+            scanbatch::copyText(env, failure, readFailure);
             return;
         }
         deliver(env, task, out, counts, reader, ok);
