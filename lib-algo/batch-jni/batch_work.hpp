@@ -1,5 +1,5 @@
-// The analysis of many scans into the Java arrays of a ScanBatch.Analyses, shared by the natives
-// of ScanBatch (scans from Java) and of ScanChunks (scans parsed from a chunk of a file).
+// The analysis of many scans into the Java arrays of a ScanBatch.Analyses, for the natives of
+// ScanBatch (scans from a Java array or a direct buffer).
 #pragma once
 
 #include <jni.h>

@@ -37,7 +37,7 @@ public final class ScanBatch {
 
     private ScanBatch() {}
 
-    /** Loads the library (this class's initialisation does) for ScanChunks, which shares it. */
+    /** Loads the library (this class's initialisation does) for ScanRows and ScanFile, which share it. */
     static void load() {}
 
     /** The curve analyses of {@link #count} scans, each as {@code algoProcess} gives it. */
