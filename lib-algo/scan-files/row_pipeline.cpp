@@ -239,7 +239,7 @@ public:
     Slot* nextFree() {
         std::unique_lock<std::mutex> lock(mutex_);
         freed_.wait(lock, [&] { return stopping_ || available_ < delivered_ + slots_.size(); });
-        return stopping_ ? nullptr : &slots_[available_ % slots_.size()];
+        return stopping_ ? nullptr : &slotOf(available_);
     }
     void offer() {
         {
@@ -288,7 +288,7 @@ private:
     PipelineRead consume(const BatchSink& sink) {
         PipelineRead read;
         for (std::uint64_t k = 0;; ++k) {
-            Slot& slot = slots_[k % slots_.size()];
+            Slot& slot = slotOf(k);
             bool wanted = true;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -354,7 +354,7 @@ private:
                 if (stopping_ || claimed_ >= available_) return;
                 k = claimed_++;
             }
-            Slot& slot = slots_[k % slots_.size()];
+            Slot& slot = slotOf(k);
             parse(k, slot);
             // Numbered once the chunks before it are: their counts added up, in order.
             std::uint64_t linesBefore = 0;
@@ -417,6 +417,9 @@ private:
 
     const PipelineOptions& options_;
     unsigned threads_;
+    // Chunk k's slot (the remainder fits size_t on every target).
+    Slot& slotOf(std::uint64_t k) { return slots_[static_cast<std::size_t>(k % slots_.size())]; }
+
     std::vector<Slot> slots_;  // chunk k in slots_[k % size]
     std::mutex mutex_;
     // Who waits for what: workers for a chunk to claim and for the chunks before theirs to be

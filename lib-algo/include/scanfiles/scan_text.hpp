@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 // What went wrong: on `line` (0: the input as a whole), in row slot `row` of a bulk parse.
 struct LineFailure {
-    std::size_t row = 0;
+    std::uint64_t row = 0;  // 64-bit everywhere: an input's slot numbers outgrow size_t on 32-bit targets
     std::uint64_t line = 0;
     std::string message;
 };
