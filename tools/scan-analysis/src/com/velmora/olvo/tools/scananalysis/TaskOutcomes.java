@@ -48,10 +48,12 @@ final class TaskOutcomes {
         long[] failed = chunk.failureLines.clone();
         for (int i = 0; i < failed.length; i++) if (failed[i] > 0) failed[i] += shift;
         List<Scan> scans = new ArrayList<>(lines.length);
+        String labelOfLine = label.concat(":");
         for (int i = 0; i < lines.length; i++) {
             float[] samples = chunk.samples == null ? null
                     : Arrays.copyOfRange(chunk.samples, i * ScanGeometry.SAMPLES, (i + 1) * ScanGeometry.SAMPLES);
-            scans.add(new Scan(lines[i] > 0 ? label + ":" + lines[i] : label, stem, samples, lines[i]));
+            String of = lines[i] > 0 ? labelOfLine.concat(Long.toString(lines[i])) : label;
+            scans.add(new Scan(of, stem, samples, lines[i]));
         }
         List<ScanOutcome> analysed = ScanOutcome.of(work, scans, chunk);
         List<ScanOutcome> outcomes = new ArrayList<>(analysed.size() + failed.length);
