@@ -73,13 +73,15 @@ final class CsvRows implements RowWriter {
      * asked once per file, with line 1, and its answer is reused with each line's digits.
      */
     private String name(String scan) throws IOException {
-        int colon = scan.lastIndexOf(':');
+        FileName known = fileName;
+        boolean sameFile = known != null && scan.length() > known.file.length()
+                && scan.charAt(known.file.length()) == ':' && scan.startsWith(known.file);
+        int colon = sameFile ? known.file.length() : scan.lastIndexOf(':');
         if (colon < 0 || colon == scan.length() - 1) return field(scan, true);
         for (int i = colon + 1; i < scan.length(); i++) {
             if (scan.charAt(i) < '0' || scan.charAt(i) > '9') return field(scan, true);
         }
-        FileName known = fileName;
-        if (known == null || known.file.length() != colon || !scan.startsWith(known.file)) {
+        if (!sameFile) {
             String file = scan.substring(0, colon);
             String probe = field(file + ":1", true);
             if (probe.equals(file + ":1")) {

@@ -50,7 +50,8 @@ final class ShortestDecimal {
         }
         // 10^-k > 2^-spacingPlaces / 2
         if (k >= TEN_POWERS.length || TEN_POWERS[k] >= 1L << (spacingPlaces + 1)) return null;
-        String digits = Long.toString(m * FIVE_POWERS[k]);
+        long unscaled = m * FIVE_POWERS[k];
+        String digits = unscaled <= Integer.MAX_VALUE ? Integer.toString((int) unscaled) : Long.toString(unscaled);
         StringBuilder text = new StringBuilder(digits.length() + 4);
         if (value < 0) text.append('-');
         if (k == 0) return text.append(digits).append(".0").toString();

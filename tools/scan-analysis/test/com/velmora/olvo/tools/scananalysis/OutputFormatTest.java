@@ -101,7 +101,7 @@ class OutputFormatTest {
             Float.MAX_VALUE, -1e-10f, 1e10f, -12.5f};
         // FILE:LINE names, whose quoting is asked of the printer once per file, among others.
         String[] names = {"plain.txt", "with,comma.txt", "#hash.txt", "", " lead.txt", "rows.csv:1", "rows.csv:12",
-            "with,comma.csv:3", "rows.csv:13", "trail.csv :7", "\"q\".csv:4", ":5", "a:", "a:1x", "rows.csv:1:2",
+            "with,comma.csv:3", "rows.csv:13", "#ows.csv:3", "trail.csv :7", "\"q\".csv:4", ":5", "a:", "a:1x", "rows.csv:1:2",
             "two\nlines.csv:8", "#rows.csv:9", "rows.csv:14"};
         String[] notes = {"", "a,b", "x"};
         List<List<String[]>> scans = new ArrayList<>();
