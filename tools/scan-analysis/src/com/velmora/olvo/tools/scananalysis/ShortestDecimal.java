@@ -36,6 +36,8 @@ final class ShortestDecimal {
      * than half the float's spacing, no decimal of fewer digits reads back as the float (each is at
      * least that unit away) and no other decimal of as many digits does either: the exact value is the
      * shortest decimal, and the closest. Integers and halves of the magnitudes of areas are such.
+     * (Below 10^-3 the text comes from {@code Float.toString}'s exponent form, whose digits it keeps,
+     * as in 0.00010: those floats take the search's way.)
      */
     static String plainIfExact(float value) {
         float magnitude = Math.abs(value);

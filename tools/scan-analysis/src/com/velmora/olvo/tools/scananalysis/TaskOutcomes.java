@@ -52,8 +52,8 @@ final class TaskOutcomes {
         for (int i = 0; i < lines.length; i++) {
             float[] samples = chunk.samples == null ? null
                     : Arrays.copyOfRange(chunk.samples, i * ScanGeometry.SAMPLES, (i + 1) * ScanGeometry.SAMPLES);
-            String of = lines[i] > 0 ? labelOfLine.concat(Long.toString(lines[i])) : label;
-            scans.add(new Scan(of, stem, samples, lines[i]));
+            String scanLabel = lines[i] > 0 ? labelOfLine.concat(Long.toString(lines[i])) : label;
+            scans.add(new Scan(scanLabel, stem, samples, lines[i]));
         }
         List<ScanOutcome> analysed = ScanOutcome.of(work, scans, chunk);
         List<ScanOutcome> outcomes = new ArrayList<>(analysed.size() + failed.length);
