@@ -25,7 +25,8 @@ from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_options import ROWS_PER_TASK, SCANS, parse, publish  # noqa: E402
-from distributed_bench import DISTINCT_SCANS, SCAN_BYTES, processor, write_scans  # noqa: E402
+from distributed_bench import DISTINCT_SCANS, SCAN_BYTES, write_scans  # noqa: E402
+from machine import processor  # noqa: E402
 from python_bench import assay_scans  # noqa: E402
 
 WORKERS = 4

@@ -6,7 +6,6 @@ The file is deleted at the end. bench/distributed-run.sh builds what it needs an
     python distributed_bench.py --folder DIR [--scans N] [--rounds N] [--rows-per-task N] [--out FILE]
 """
 import os
-import platform
 import shutil
 import statistics
 import sys
@@ -23,6 +22,7 @@ from scananalysis.distributed import analyze_files, part_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_options import ROWS_PER_TASK, SCANS, parse, publish  # noqa: E402
+from machine import processor  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
 
 WORKERS = (1, 2, 4)
@@ -114,14 +114,6 @@ def main():
 
     table = report(rounds, scans, options.rows_per_task, note)
     publish(options, table, "distributed-benchmark")
-
-
-def processor() -> str:
-    try:
-        with open("/proc/cpuinfo") as info:
-            return next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
-    except (OSError, StopIteration):
-        return platform.machine()
 
 
 def report(rounds, scans, rows_per_task, note):

@@ -21,6 +21,7 @@ import numpy as np
 
 import scananalysis
 from bench_options import parse
+from machine import processor
 from readme_tables import write_table
 
 THREADS = (1, 2, 4, 8)
@@ -120,9 +121,7 @@ def main():
         lines.append(f"| {k} | {median(r[k] for r in rounds):,.0f} | {speedup:.2f} | {target} |")
     table = "\n".join(lines)
     print(table)
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
-               platform.processor())
-    machine = f"Machine: {cpu}, {os.cpu_count()} cores; {datetime.now(timezone.utc):%Y-%m-%d}.\n\n"
+    machine = f"Machine: {processor()}, {os.cpu_count()} cores; {datetime.now(timezone.utc):%Y-%m-%d}.\n\n"
     if options.out:
         with open(options.out, "w") as out:
             out.write("## Python benchmark\n\n`bench/python-run.sh` runs it; this is its latest table.\n\n")

@@ -8,15 +8,14 @@ bench/read-scans-run.sh builds what it needs and runs it.
 """
 import argparse
 import os
-import statistics
 import sys
 import time
 
 import scananalysis
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from distributed_bench import processor  # noqa: E402
 from readme_tables import write_table  # noqa: E402
+from speedup_table import machine_line, speedup_table  # noqa: E402
 from reader_bench import write_inputs  # noqa: E402  (the reader benchmark's CSV and .npy)
 
 THREADS = (1, 8)
@@ -72,29 +71,16 @@ def main():
 
 
 def report(rounds, rows, sizes, load_before):
-    median = statistics.median
-    targets = {"csv": 5.0, "npy": None}
     lines = [
-        f"Machine: {processor()}, {os.cpu_count()} cores, shared with other work "
-        f"(load average {load_before:.1f} over the 5 minutes before the run, {os.getloadavg()[1]:.1f} at its end).",
+        machine_line(load_before),
         "",
         f"`scananalysis.read_scans` of {rows:,} assay-like scans: a CSV with rows=True ({sizes['csv'] / 1e6:,.0f} MB) "
         f"and a .npy of float32 ({sizes['npy'] / 1e6:,.0f} MB), in the page cache. {len(rounds)} rounds, each reading "
         "both with threads=1 and threads=8, the order alternating; medians, ratios taken within each round.",
         "",
-        "| input | threads=1: s | MB/s | threads=8: s | MB/s | 8 ÷ 1 speedup | target | CPU s, 1 / 8 threads |",
-        "|---|---:|---:|---:|---:|---:|---|---:|",
+        *speedup_table(rounds, sizes, {"csv": 5.0}, "threads=1", "threads=8"),
+        "",
     ]
-    for kind in ("csv", "npy"):
-        one = median(r[(kind, 1)][0] for r in rounds)
-        eight = median(r[(kind, 8)][0] for r in rounds)
-        speedup = median(r[(kind, 1)][0] / r[(kind, 8)][0] for r in rounds)
-        cpu = f"{median(r[(kind, 1)][1] for r in rounds):.2f} / {median(r[(kind, 8)][1] for r in rounds):.2f}"
-        target = targets[kind]
-        verdict = "" if target is None else f"≥ {target:.0f}×: {'met' if speedup >= target else '**not met**'}"
-        lines.append(f"| {kind} | {one:.2f} | {sizes[kind] / one / 1e6:,.0f} | {eight:.2f} | "
-                     f"{sizes[kind] / eight / 1e6:,.0f} | {speedup:.2f} | {verdict} | {cpu} |")
-    lines.append("")
     return "\n".join(lines)
 
 

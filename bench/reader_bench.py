@@ -21,7 +21,7 @@ from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_options import parse  # noqa: E402
-from distributed_bench import processor  # noqa: E402
+from machine import processor  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
 from readme_tables import write_table  # noqa: E402
 

@@ -15,7 +15,6 @@ bench/README.md between the tool-benchmark marker comments.
 import argparse
 import hashlib
 import os
-import platform
 import re
 import statistics
 import subprocess
@@ -26,6 +25,7 @@ from tool_runs import HERE, Tool, generate, log, older_tool, run
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
+from machine import processor  # noqa: E402
 from readme_tables import write_table  # noqa: E402
 JOBS = [1, 2, 4, 8]
 
@@ -147,10 +147,8 @@ def main():
                   for round_number in range(rounds)}
     lines = []
     out = lines.append
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
-               platform.processor())
     java = subprocess.run(["java", "-version"], capture_output=True, text=True).stderr.splitlines()[0]
-    out(f"Machine: {cpu}, {os.cpu_count()} cores; {java}; {time.strftime('%Y-%m-%d')}. Inputs: {scans:,} scans,"
+    out(f"Machine: {processor()}, {os.cpu_count()} cores; {java}; {time.strftime('%Y-%m-%d')}. Inputs: {scans:,} scans,"
         f" {megabytes:.0f} MB of CSV and {os.path.getsize(npy) / 1e6:.0f} MB of .npy; medians of {rounds} rounds,"
         f" each running every case back to back; ratios taken within a round. Wall time of the whole run, JVM start"
         f" included; today's output is {'byte-identical to' if same_output else 'DIFFERENT from'} {options.baseline}'s.")

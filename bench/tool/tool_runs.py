@@ -1,6 +1,7 @@
 """What the tool benchmarks share: generated inputs, and a tool run as its launcher runs it,
 today's or an older commit's built from git (build-baseline.sh)."""
 import os
+import resource
 import subprocess
 import sys
 import time
@@ -43,14 +44,20 @@ class Tool:
 
     def seconds(self, args, jvm=(), output=None):
         """Wall time of one run, JVM start included; output kept in the file `output` if given."""
+        return self.timed(args, jvm, output)[0]
+
+    def timed(self, args, jvm=(), output=None):
+        """(wall seconds, CPU seconds: user and system of the process and its threads) of one run."""
         with open(output or os.devnull, "wb") as out:
             command, env = self.command(args, jvm)
+            cpu = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             done = subprocess.run(command, env=env, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
             elapsed = time.perf_counter() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if done.returncode != 0:
             raise RuntimeError(f"{args} failed with {done.returncode}: {done.stderr.decode()[-2000:]}")
-        return elapsed
+        return elapsed, after.ru_utime + after.ru_stime - cpu.ru_utime - cpu.ru_stime
 
     def first_lines(self, args):
         """Seconds from the start until the first and the second output line (the header, the first row)."""

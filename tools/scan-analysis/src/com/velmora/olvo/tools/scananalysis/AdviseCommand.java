@@ -82,8 +82,8 @@ final class AdviseCommand implements Callable<Integer> {
         ScanChunks.Task task = ScanChunks.Task.advise(variant == Variant.T, gain, threshold, target);
         return batch.run(io, COLUMNS, task, (scan, i, chunk) -> {
             ScanBatch.Advices advices = chunk.advices;
-            return ScanOutcome.of(List.<String[]>of(new String[] {scan.label(), Integer.toString(advices.code[i]),
-                Boolean.toString(advices.scanAgain[i]), Integer.toString(advices.suggestScanGain[i])}));
+            return ScanOutcome.of(List.<String[]>of(new String[] {scan.label(), Columns.integer(advices.code[i]),
+                Boolean.toString(advices.scanAgain[i]), Columns.integer(advices.suggestScanGain[i])}));
         });
     }
 }

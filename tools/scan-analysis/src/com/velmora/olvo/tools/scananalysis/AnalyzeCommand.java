@@ -69,11 +69,11 @@ final class AnalyzeCommand implements Callable<Integer> {
         int status = batch.run(io, COLUMNS, ScanChunks.Task.ANALYSE, (scan, i, chunk) -> {
             ScanBatch.Analyses analyses = chunk.analyses;
             List<String[]> rows = new ArrayList<>(ScanGeometry.WINDOWS);
-            for (Window window : Window.values()) {
+            for (Window window : Window.ALL) {
                 int cell = i * ScanGeometry.WINDOWS + window.ordinal();
-                rows.add(new String[] {scan.label(), Integer.toString(window.centre),
-                    Boolean.toString(analyses.found[cell]), Integer.toString(analyses.peakPos[cell]),
-                    Integer.toString(analyses.peakStartPos[cell]), Integer.toString(analyses.peakEndPos[cell]),
+                rows.add(new String[] {scan.label(), Columns.integer(window.centre),
+                    Boolean.toString(analyses.found[cell]), Columns.integer(analyses.peakPos[cell]),
+                    Columns.integer(analyses.peakStartPos[cell]), Columns.integer(analyses.peakEndPos[cell]),
                     Columns.text(analyses.area[cell])});
             }
             boolean drawn = plots != null && (chosen == null || !scan.ofSeveral() || chosen.choose(scan));

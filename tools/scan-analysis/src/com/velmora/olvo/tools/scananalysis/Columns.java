@@ -3,6 +3,7 @@ package com.velmora.olvo.tools.scananalysis;
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.stream.IntStream;
 
 /**
  * The columns of a command's output. Rows are arrays of cells already written as text, one per
@@ -10,6 +11,10 @@ import java.util.List;
  */
 record Columns(List<String> names, List<Kind> kinds) {
     enum Kind { TEXT, INTEGER, BOOLEAN, FLOAT }
+
+    // Display indices, window centres, gain codes: the integers of the rows.
+    private static final String[] SMALL_INTEGERS = IntStream.range(0, 1024).mapToObj(Integer::toString)
+            .toArray(String[]::new);
 
     Columns {
         if (names.size() != kinds.size()) {
@@ -45,12 +50,25 @@ record Columns(List<String> names, List<Kind> kinds) {
      * never looks like an integer.
      */
     static String text(float value) {
+        if (value == 0) return "0.0";
+        // Most areas are whole or halves, written here without the search for a shorter decimal.
+        String exact = ShortestDecimal.plainIfExact(value);
+        return exact != null ? exact : shortestText(value);
+    }
+
+    /** {@link #text} through the shortest decimal, for any float. */
+    static String shortestText(float value) {
         String shortest = ShortestDecimal.string(value);
         if (Float.isNaN(value) || Float.isInfinite(value)) return shortest;
         // Without an exponent the shortest form is already plain (BigDecimal drops only the sign of -0.0).
         if (shortest.indexOf('E') < 0) return value == 0 ? "0.0" : shortest;
         String plain = new BigDecimal(shortest).toPlainString();
         return plain.indexOf('.') < 0 ? plain + ".0" : plain;
+    }
+
+    /** An integer's decimal; the small ones, which most cells hold, made once. */
+    static String integer(int value) {
+        return value >= 0 && value < SMALL_INTEGERS.length ? SMALL_INTEGERS[value] : Integer.toString(value);
     }
 
     /** Whether a FLOAT cell holds a value JSON cannot write (NaN or an infinity). */

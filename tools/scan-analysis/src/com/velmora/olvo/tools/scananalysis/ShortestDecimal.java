@@ -22,7 +22,49 @@ final class ShortestDecimal {
     /** A float's decimal never needs more digits. */
     private static final int MOST_DIGITS = 9;
 
+    // 5^k and 10^k for the places of plainIfExact.
+    private static final long[] FIVE_POWERS = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
+    private static final long[] TEN_POWERS = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+        1000000000, 10000000000L};
+
     private ShortestDecimal() {}
+
+    /**
+     * The shortest decimal of a float from 10^-3 up to 2^24 in magnitude, written plain with at least
+     * one decimal, when it is the float's exact value; null for any other float. A float m / 2^k (m
+     * odd) is the decimal of k places m × 5^k / 10^k. When one unit of its last place, 10^-k, is more
+     * than half the float's spacing, no decimal of fewer digits reads back as the float (each is at
+     * least that unit away) and no other decimal of as many digits does either: the exact value is the
+     * shortest decimal, and the closest. Integers and halves of the magnitudes of areas are such.
+     * (Below 10^-3 the text comes from {@code Float.toString}'s exponent form, whose digits it keeps,
+     * as in 0.00010: those floats take the search's way.)
+     */
+    static String plainIfExact(float value) {
+        float magnitude = Math.abs(value);
+        if (!(magnitude >= 1e-3f && magnitude < 0x1p24f)) return null;  // NaN too
+        int bits = Float.floatToRawIntBits(magnitude);
+        long m = (bits & 0x7F_FFFF) | 0x80_0000;  // normal: below 2^24 it is m / 2^spacingPlaces
+        int spacingPlaces = 150 - (bits >>> 23);    // the spacing is 2^-spacingPlaces
+        int k = spacingPlaces;
+        while (k > 0 && (m & 1) == 0) {
+            m >>= 1;
+            k--;
+        }
+        // 10^-k > 2^-spacingPlaces / 2
+        if (k >= TEN_POWERS.length || TEN_POWERS[k] >= 1L << (spacingPlaces + 1)) return null;
+        long unscaled = m * FIVE_POWERS[k];
+        String digits = unscaled <= Integer.MAX_VALUE ? Integer.toString((int) unscaled) : Long.toString(unscaled);
+        StringBuilder text = new StringBuilder(digits.length() + 4);
+        if (value < 0) text.append('-');
+        if (k == 0) return text.append(digits).append(".0").toString();
+        int whole = digits.length() - k;
+        if (whole <= 0) {
+            text.append("0.");
+            for (int i = whole; i < 0; i++) text.append('0');
+            return text.append(digits).toString();
+        }
+        return text.append(digits, 0, whole).append('.').append(digits, whole, digits.length()).toString();
+    }
 
     /** What {@code Float.toString} writes from JDK 19 on, on every JDK. */
     static String string(float value) {

@@ -19,10 +19,12 @@ final class TaskOutcomes {
         long[] lines = chunk.lines;
         long[] failed = chunk.failureLines;
         List<Scan> scans = new ArrayList<>(lines.length);
+        String labelOfLine = label.concat(":");
         for (int i = 0; i < lines.length; i++) {
             float[] samples = chunk.samples == null ? null
                     : Arrays.copyOfRange(chunk.samples, i * ScanGeometry.SAMPLES, (i + 1) * ScanGeometry.SAMPLES);
-            scans.add(new Scan(lines[i] > 0 ? label + ":" + lines[i] : label, stem, samples, lines[i]));
+            String scanLabel = lines[i] > 0 ? labelOfLine.concat(Long.toString(lines[i])) : label;
+            scans.add(new Scan(scanLabel, stem, samples, lines[i]));
         }
         List<ScanOutcome> analysed = ScanOutcome.of(work, scans, chunk);
         List<ScanOutcome> outcomes = new ArrayList<>(analysed.size() + failed.length);

@@ -3,6 +3,7 @@ package com.velmora.olvo.tools.scananalysis;
 import com.velmora.olvo.batch.ScanGeometry;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult;
 import com.velmora.olvo.utils.ScanResultAnalysisAlgo.AlgoProcessResult.PeakInfo;
+import java.util.List;
 import java.util.function.Function;
 
 /**
@@ -15,6 +16,9 @@ enum Window {
     PIN120(r -> r.pin120),
     PIN160(r -> r.pin160),
     PIN200(r -> r.pin200);
+
+    /** {@link #values()} without a copy each time. */
+    static final List<Window> ALL = List.of(values());
 
     final int centre = ScanGeometry.windowCentre(ordinal());
     private final Function<AlgoProcessResult, PeakInfo> field;

@@ -99,7 +99,10 @@ class OutputFormatTest {
                 "found", Kind.BOOLEAN, "area", Kind.FLOAT);
         float[] areas = {Float.NaN, Float.POSITIVE_INFINITY, Float.NEGATIVE_INFINITY, -0.0f, Float.MIN_VALUE,
             Float.MAX_VALUE, -1e-10f, 1e10f, -12.5f};
-        String[] names = {"plain.txt", "with,comma.txt", "#hash.txt", "", " lead.txt"};
+        // FILE:LINE names, whose quoting is asked of the printer once per file, among others.
+        String[] names = {"plain.txt", "with,comma.txt", "#hash.txt", "", " lead.txt", "rows.csv:1", "rows.csv:12",
+            "with,comma.csv:3", "rows.csv:13", "#ows.csv:3", "trail.csv :7", "\"q\".csv:4", ":5", "a:", "a:1x", "rows.csv:1:2",
+            "two\nlines.csv:8", "#rows.csv:9", "rows.csv:14"};
         String[] notes = {"", "a,b", "x"};
         List<List<String[]>> scans = new ArrayList<>();
         StringBuilder expected = new StringBuilder();
@@ -213,9 +216,23 @@ class OutputFormatTest {
                 // JDK 17's Float.toString gives these a digit more: 1.28619213E9, 3.22335965E11.
                 "1286192130, 1286192100.0", "3.22335965e11, 322335970000.0",
                 // Float.toString's 1.0E-4 keeps its second digit, as it always has here.
-                "1e-4, 0.00010", "1e-3, 0.001"})
+                "1e-4, 0.00010", "1e-3, 0.001",
+                // exact decimals: whole, halves and the like, down to 10^-3 and up to 2^24
+                "0.5, 0.5", "-36107.5, -36107.5", "0.001953125, 0.001953125", "8388607.5, 8388607.5",
+                "16777215, 16777215.0", "10000000, 10000000.0", "0.0625, 0.0625", "31085, 31085.0"})
     void floatsAreShortestPlainDecimals(float value, String text) {
         assertEquals(text, Columns.text(value));
+    }
+
+    /** Floats of few binary places, written as their exact value, are written as the search writes them. */
+    @Test
+    void exactDecimalsAreTheShortest() {
+        SplittableRandom random = new SplittableRandom(19);
+        for (int i = 0; i < 200_000; i++) {
+            float value = random.nextInt(1, 1 << 24) / (float) (1 << random.nextInt(0, 14));
+            if (random.nextBoolean()) value = -value;
+            assertEquals(Columns.shortestText(value), Columns.text(value));
+        }
     }
 
     /** The quick route through Float.toString and the search agree, and from JDK 19 both are Float.toString. */
