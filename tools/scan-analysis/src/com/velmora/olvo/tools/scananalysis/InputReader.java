@@ -73,7 +73,8 @@ final class InputReader implements Pipeline.Reader {
         freeBuffers = new ArrayBlockingQueue<>(buffersAtMost(threads));
     }
 
-    private static int buffersAtMost(int threads) {
+    /** The most row-reader buffers in use at once: those of the parts in flight, the reading thread's included. */
+    static int buffersAtMost(int threads) {
         return Math.min(threads, 32) + 2;
     }
 
@@ -118,9 +119,9 @@ final class InputReader implements Pipeline.Reader {
                 readScanStream(in, label, stem, tasks);
             }
         } catch (IOException e) {
-            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
+            tasks.add(() -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + describe(e)))));
         } catch (InvalidPathException e) {
-            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + UNENCODABLE))));
+            tasks.add(() -> List.of(ScanOutcome.failed(Failure.badInput(label + ": " + UNENCODABLE))));
         }
         return null;
     }
@@ -188,7 +189,7 @@ final class InputReader implements Pipeline.Reader {
             } catch (RuntimeException | LinkageError e) {
                 freeBuffers.add(buffers);
                 // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
-                tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+                tasks.add(() -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
                 return null;
             } catch (IOException | InterruptedException e) {
                 freeBuffers.add(buffers);
@@ -199,7 +200,7 @@ final class InputReader implements Pipeline.Reader {
                 break;
             }
             // The buffers go back once the part's outcomes are made: they hold text, not the arrays.
-            tasks.add(0, () -> {
+            tasks.add(() -> {
                 try {
                     return TaskOutcomes.of(work, part, label, stem);
                 } finally {
@@ -223,7 +224,7 @@ final class InputReader implements Pipeline.Reader {
 
     /** A regular text scan file, read by name, parsed and analysed by the worker whose task it is. */
     private void readScanFile(Path path, String label, String stem, Pipeline.Tasks tasks) throws InterruptedException {
-        tasks.add(0, () -> {
+        tasks.add(() -> {
             ScanRows.Buffers buffers = scanFileBuffer();
             try {
                 ScanChunks.Chunk chunk;
@@ -261,10 +262,10 @@ final class InputReader implements Pipeline.Reader {
             }
             chunk = scan.finish(ScanRows.Buffers.allocate(work.task(), 1, 1, 4096));
         } catch (RuntimeException | LinkageError e) {
-            tasks.add(0, () -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+            tasks.add(() -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
             return;
         }
-        tasks.add(0, () -> TaskOutcomes.of(work, chunk, label, stem));
+        tasks.add(() -> TaskOutcomes.of(work, chunk, label, stem));
     }
 
     private static String describe(IOException e) {

@@ -10,7 +10,6 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.FutureTask;
-import java.util.concurrent.Semaphore;
 import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.TimeoutException;
@@ -19,18 +18,18 @@ import java.util.concurrent.TimeoutException;
  * Runs a batch as a stream. One thread reads the inputs in order and cuts them into tasks (a
  * chunk of lines, a block of rows, a small file); {@code jobs} threads parse and analyse the
  * tasks; the calling thread takes the outcomes in input order, each task's as soon as it and all
- * before it are done. Only a bounded window is in flight, {@link #tasksInFlight} tasks and {@link
- * #MAX_BYTES_IN_FLIGHT} bytes of input at most, so memory does not grow with the batch.
+ * before it are done. Only a bounded window is in flight, {@link #tasksInFlight} tasks at most
+ * (each holds at most one part of an input: the reader's buffers bound what a part holds), so
+ * memory does not grow with the batch.
  */
 final class Pipeline {
     static final int MAX_JOBS = 1024;
-    static final int MAX_BYTES_IN_FLIGHT = 8 << 20;
     private static final long REDRAW_MILLIS = 100;
 
     /** Where the reading thread hands on its work, in input order. */
     interface Tasks {
-        /** A task made from {@code bytes} bytes of input; waits while the window is full. */
-        void add(int bytes, Callable<List<ScanOutcome>> task) throws InterruptedException;
+        /** A task; waits while the window is full. */
+        void add(Callable<List<ScanOutcome>> task) throws InterruptedException;
 
         /** The end of an input, which reports {@code ifNoScans} (if not null) when it gave no scan at all. */
         void endOfInput(Failure ifNoScans) throws InterruptedException;
@@ -53,8 +52,8 @@ final class Pipeline {
         void waiting();
     }
 
-    private record Item(Future<List<ScanOutcome>> outcomes, int bytes, Failure ifNoScans) {
-        static final Item LAST = new Item(null, 0, null);
+    private record Item(Future<List<ScanOutcome>> outcomes, Failure ifNoScans) {
+        static final Item LAST = new Item(null, null);
     }
 
     private Pipeline() {}
@@ -66,19 +65,16 @@ final class Pipeline {
     static void run(Reader reader, int jobs, Results results) throws IOException, InterruptedException {
         if (jobs < 1 || jobs > MAX_JOBS) throw new IllegalArgumentException("jobs must be 1.." + MAX_JOBS + ", not " + jobs);
         BlockingQueue<Item> queue = new ArrayBlockingQueue<>(tasksInFlight(jobs));
-        Semaphore bytesFree = new Semaphore(MAX_BYTES_IN_FLIGHT);
         ExecutorService pool = Executors.newFixedThreadPool(jobs, daemonThreads("scan-analysis-worker-"));
         Tasks tasks = new Tasks() {
             @Override
-            public void add(int bytes, Callable<List<ScanOutcome>> task) throws InterruptedException {
-                int weight = Math.min(Math.max(bytes, 0), MAX_BYTES_IN_FLIGHT);
-                bytesFree.acquire(weight);
-                queue.put(new Item(pool.submit(task), weight, null));
+            public void add(Callable<List<ScanOutcome>> task) throws InterruptedException {
+                queue.put(new Item(pool.submit(task), null));
             }
 
             @Override
             public void endOfInput(Failure ifNoScans) throws InterruptedException {
-                queue.put(new Item(null, 0, ifNoScans));
+                queue.put(new Item(null, ifNoScans));
             }
         };
         Thread reading = daemonThreads("scan-analysis-reader").newThread(() -> {
@@ -93,7 +89,7 @@ final class Pipeline {
                 });
                 failed.run();
                 try {
-                    queue.put(new Item(failed, 0, null));
+                    queue.put(new Item(failed, null));
                 } catch (InterruptedException stopped) {
                     // stopped by the writing side
                 }
@@ -117,7 +113,6 @@ final class Pipeline {
                     outcomes = List.of(ScanOutcome.failed(item.ifNoScans()));
                 } else {
                     outcomes = await(item.outcomes(), results);
-                    bytesFree.release(item.bytes());
                     outcomesOfInput += outcomes.size();
                 }
                 Item next = queue.peek();

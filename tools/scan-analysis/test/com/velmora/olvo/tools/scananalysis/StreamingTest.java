@@ -49,7 +49,8 @@ class StreamingTest {
         Path rows = dir.resolve("rows.csv");
         String text = exampleRows(1_000);
         Files.writeString(rows, text.repeat(4) + "1,2,x\n" + text);
-        assertTrue(Files.size(rows) > 3L * Pipeline.MAX_BYTES_IN_FLIGHT, "the rows must outgrow the window");
+        assertTrue(5_001 > InputReader.buffersAtMost(8) * InputReader.SCANS_PER_PART,
+                "the rows must outgrow the reader's buffers");
         List<String> files = new ArrayList<>();
         for (int i = 0; i < 10 * Pipeline.tasksInFlight(8); i++) {
             files.add(i % 50 == 7 ? dir.resolve("missing-" + i + ".txt").toString()
