@@ -19,6 +19,8 @@ from speedup_table import machine_line, speedup_table  # noqa: E402
 from tool_runs import Tool, generate, log  # noqa: E402
 
 JOBS = (1, 8)
+# Copies of an input given in one run for the warm rows: the later copies run on compiled code.
+WARM_COPIES = 5
 # The ratio of -j 8 over -j 1 each input is to reach.
 TARGETS = {"csv": 5.0, "npy": 4.0}
 
@@ -55,15 +57,25 @@ def main():
                 for kind, input_args in inputs.items():
                     wall, cpu = run(jobs, input_args)
                     measured[(kind, jobs)] = (wall - start[0], cpu - start[1])
+                    # The copies after the first, each: the time once the JIT has compiled the rendering.
+                    copies = input_args + input_args[-1:] * (WARM_COPIES - 1)
+                    warm_wall, warm_cpu = run(jobs, copies)
+                    measured[(warm(kind), jobs)] = ((warm_wall - wall) / (WARM_COPIES - 1),
+                                                    (warm_cpu - cpu) / (WARM_COPIES - 1))
             rounds.append(measured)
             log(f"round {number + 1}: " + ", ".join(f"{kind} -j {jobs}: {measured[(kind, jobs)][0]:.2f} s"
                                                    for kind in inputs for jobs in JOBS))
         sizes = {"csv": os.path.getsize(csv), "npy": os.path.getsize(npy)}
+        sizes.update({warm(kind): size for kind, size in list(sizes.items())})
     finally:
         for path in (csv, npy, small):
             if os.path.exists(path):
                 os.remove(path)
     publish(options, report(rounds, options.scans, sizes, load_before), "tool-jobs-benchmark")
+
+
+def warm(kind):
+    return f"{kind}, warm"
 
 
 def report(rounds, scans, sizes, load_before):
@@ -75,7 +87,9 @@ def report(rounds, scans, sizes, load_before):
         f"`--rows` ({sizes['csv'] / 1e6:,.0f} MB) and a .npy of float32 ({sizes['npy'] / 1e6:,.0f} MB), in the page "
         f"cache. {len(rounds)} rounds, each running both at -j 1 and -j 8, the order alternating; seconds net of the "
         f"tool's start at the same -j in the same round (three rows: {start[1]:.2f} s at -j 1, {start[8]:.2f} s at "
-        "-j 8), and so is the CPU time (user and system); medians, ratios taken within each round.",
+        "-j 8), and so is the CPU time (user and system); medians, ratios taken within each round. A warm row is "
+        f"the same input given {WARM_COPIES} times in one run: the time of each copy after the first (the run's time "
+        "less that of one copy, shared out), once the JVM has compiled the rendering code.",
         "",
         *speedup_table(rounds, sizes, TARGETS, "-j 1", "-j 8"),
         "",
