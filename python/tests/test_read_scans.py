@@ -10,6 +10,7 @@ import time
 
 import numpy as np
 import pytest
+from interrupts import sigint_reaches_children
 from on_cluster.format_cases import all_cases
 from scan_cases import assay_scans
 
@@ -75,7 +76,8 @@ def test_ctrl_c_stops_an_endless_read(tmp_path):
                "    scananalysis.read_scans('/dev/zero', rows=True, threads=2)\n"
                "except KeyboardInterrupt:\n"
                "    sys.exit(3)\n")
-    run = subprocess.Popen([sys.executable, "-c", program], stdout=subprocess.PIPE, cwd=tmp_path)
+    with sigint_reaches_children():
+        run = subprocess.Popen([sys.executable, "-c", program], stdout=subprocess.PIPE, cwd=tmp_path)
     try:
         assert run.stdout.readline() == b"reading\n"
         time.sleep(0.5)

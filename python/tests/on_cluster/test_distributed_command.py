@@ -12,6 +12,7 @@ import numpy as np
 import pandas as pd
 import pytest
 from .batch_checks import assert_same_results, computed, expected_results, write_text_rows
+from interrupts import sigint_reaches_children
 from scan_cases import assay_scans
 
 from scananalysis.distributed import analyze_files, part_files, read_parts
@@ -199,9 +200,10 @@ def test_ctrl_c_ends_a_local_run_with_one_line(tmp_path):
     the workers' own tracebacks."""
     np.save(tmp_path / "scans.npy", assay_scans(600, seed=55))
     out = tmp_path / "out"
-    process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", "--local", "2", "--out", str(out),
-                                "--rows-per-task", "1", str(tmp_path / "scans.npy")],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    with sigint_reaches_children():
+        process = subprocess.Popen([sys.executable, "-m", "scananalysis.distributed", "--local", "2", "--out", str(out),
+                                    "--rows-per-task", "1", str(tmp_path / "scans.npy")],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
         deadline = time.monotonic() + 120
         while not glob.glob(str(out / "results-*.csv")):  # writing: 600 tasks, most of them still to come
