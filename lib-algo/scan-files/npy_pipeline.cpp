@@ -13,12 +13,7 @@ namespace scanfiles {
 
 namespace {
 
-using engine::kSamples;
-using engine::Pipeline;
-using engine::ReadBytes;
-using engine::require;
-using engine::Slot;
-using engine::threadsOf;
+using namespace engine;  // the pipeline's engine: Pipeline, Slot, ReadBytes, require, threadsOf
 
 // A .npy stream's rows, in order: chunks of up to `perChunk` whole rows (fewer when the stream goes
 // silent), `count` rows at most; a row cut short at the stream's end is left unread.

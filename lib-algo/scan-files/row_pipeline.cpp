@@ -20,12 +20,7 @@ namespace scanfiles {
 
 namespace {
 
-using engine::kSamples;
-using engine::Pipeline;
-using engine::ReadBytes;
-using engine::require;
-using engine::Slot;
-using engine::threadsOf;
+using namespace engine;  // the pipeline's engine: Pipeline, Slot, ReadBytes, require, threadsOf
 
 // A good row holds 1200 numbers and 1199 separators: no text holds more good rows than this gives.
 constexpr std::size_t kLeastRowBytes = 2 * kSamples - 1;
