@@ -6,7 +6,6 @@ bench/read-scans-run.sh builds what it needs and runs it.
 
     python read_scans_bench.py --folder DIR [--rows N] [--rounds N] [--out FILE] [--readme]
 """
-import argparse
 import os
 import sys
 import time
@@ -14,7 +13,7 @@ import time
 import scananalysis
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from readme_tables import write_table  # noqa: E402
+from bench_options import parse, publish  # noqa: E402
 from speedup_table import machine_line, speedup_table  # noqa: E402
 from reader_bench import write_inputs  # noqa: E402  (the reader benchmark's CSV and .npy)
 
@@ -33,13 +32,8 @@ def seconds(path, rows, threads):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--folder", required=True, help="where the CSV and the .npy are written (and deleted)")
-    parser.add_argument("--rows", type=int, default=200_000)
-    parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--out")
-    parser.add_argument("--readme", action="store_true", help="also write the table into bench/README.md")
-    options = parser.parse_args()
+    options = parse(__doc__, ("--rows", {"type": int, "default": 200_000}), rounds=7,
+                    folder="where the CSV and the .npy are written (and deleted)")
     os.makedirs(options.folder, exist_ok=True)
     load_before = os.getloadavg()[1]
     csv = npy = None
@@ -61,13 +55,7 @@ def main():
         for path in (csv, npy):
             if path and os.path.exists(path):
                 os.remove(path)
-    table = report(rounds, options.rows, sizes, load_before)
-    print(table)
-    if options.out:
-        with open(options.out, "w") as out:
-            out.write(table)
-    if options.readme:
-        write_table("read-scans-benchmark", table)
+    publish(options, report(rounds, options.rows, sizes, load_before), "read-scans-benchmark")
 
 
 def report(rounds, rows, sizes, load_before):

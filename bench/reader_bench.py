@@ -20,10 +20,9 @@ from scananalysis import _core
 from scananalysis.distributed import analyze_files
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_options import parse  # noqa: E402
+from bench_options import parse, publish  # noqa: E402
 from machine import processor  # noqa: E402
 from python_bench import assay_scans  # noqa: E402  (the scans of the package's own benchmark)
-from readme_tables import write_table  # noqa: E402
 
 WORKERS = (1, 2)
 DISTINCT_ROWS = 1000
@@ -115,13 +114,7 @@ def main():
         for path in (csv, npy):
             if path and os.path.exists(path):
                 os.remove(path)
-    table = report(rounds, options.rows, csv_bytes)
-    print(table)
-    if options.out:
-        with open(options.out, "w") as out:
-            out.write(table)
-    if options.readme:
-        write_table("reader-benchmark", table)
+    publish(options, report(rounds, options.rows, csv_bytes), "reader-benchmark")
 
 
 def report(rounds, rows, csv_bytes):
