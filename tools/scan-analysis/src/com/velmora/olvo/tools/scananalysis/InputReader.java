@@ -188,8 +188,7 @@ final class InputReader implements Pipeline.Reader {
                 part = reader.next(buffers);
             } catch (RuntimeException | LinkageError e) {
                 freeBuffers.add(buffers);
-                // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
-                tasks.add(() -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+                tasks.add(() -> List.of(ScanOutcome.analysisFailed(label, e)));
                 return null;
             } catch (IOException | InterruptedException e) {
                 freeBuffers.add(buffers);
@@ -235,8 +234,7 @@ final class InputReader implements Pipeline.Reader {
                 }
                 return TaskOutcomes.of(work, chunk, label, stem);
             } catch (RuntimeException | LinkageError e) {
-                // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
-                return List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e)));
+                return List.of(ScanOutcome.analysisFailed(label, e));
             } finally {
                 scanFileBuffers.add(buffers);
             }
@@ -253,6 +251,7 @@ final class InputReader implements Pipeline.Reader {
             throws IOException, InterruptedException {
         AtomicLong bytesRead = new AtomicLong();
         progress.reading(bytesRead::get);
+        ScanRows.Buffers buffers = scanFileBuffer();
         ScanChunks.Chunk chunk;
         try (ScanFile scan = ScanFile.openStream()) {
             byte[] block = new byte[CHUNK_BYTES];
@@ -260,12 +259,22 @@ final class InputReader implements Pipeline.Reader {
                 bytesRead.addAndGet(n);
                 if (!scan.feed(block, n)) break;
             }
-            chunk = scan.finish(ScanRows.Buffers.allocate(work.task(), 1, 1, 4096));
+            chunk = scan.finish(buffers);
         } catch (RuntimeException | LinkageError e) {
-            tasks.add(() -> List.of(ScanOutcome.failed(Failure.failed(label + ": the analysis failed: " + e))));
+            scanFileBuffers.add(buffers);
+            tasks.add(() -> List.of(ScanOutcome.analysisFailed(label, e)));
             return;
+        } catch (IOException e) {
+            scanFileBuffers.add(buffers);
+            throw e;
         }
-        tasks.add(() -> TaskOutcomes.of(work, chunk, label, stem));
+        tasks.add(() -> {
+            try {
+                return TaskOutcomes.of(work, chunk, label, stem);
+            } finally {
+                scanFileBuffers.add(buffers);
+            }
+        });
     }
 
     private static String describe(IOException e) {

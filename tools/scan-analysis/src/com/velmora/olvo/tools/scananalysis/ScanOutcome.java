@@ -22,6 +22,18 @@ record ScanOutcome(List<String[]> rows, String text, Failure failure) {
         return new ScanOutcome(List.of(), null, failure);
     }
 
+    /**
+     * The outcome of {@code label} (an input, or a part of one) when the library failed: it reports
+     * its own failures as RuntimeException, a broken contract as a LinkageError.
+     */
+    static ScanOutcome analysisFailed(String label, Throwable e) {
+        return failed(Failure.failed(label + ": " + analysisFailure(e)));
+    }
+
+    private static String analysisFailure(Throwable e) {
+        return "the analysis failed: " + e;
+    }
+
     ScanOutcome rendered(RowWriter writer) {
         return rows.isEmpty() ? this : new ScanOutcome(rows, writer.render(rows), failure);
     }
@@ -53,8 +65,7 @@ record ScanOutcome(List<String[]> rows, String text, Failure failure) {
         } catch (ToolException e) {
             failure = e.getMessage();
         } catch (RuntimeException | LinkageError e) {
-            // The library reports its own failures as RuntimeException, a broken contract as a LinkageError.
-            failure = "the analysis failed: " + e;
+            failure = analysisFailure(e);
         }
         List<ScanOutcome> failed = new ArrayList<>(scans.size());
         for (Scan scan : scans) failed.add(failed(Failure.failed(scan.label() + ": " + failure)));
